@@ -1,0 +1,56 @@
+# Helpers shared by the libraries' build files.
+#
+# vantrel_library(NAME DIR ...) builds a static library from every .cpp below
+# DIR; new source files are picked up at the next build without editing the
+# build files.
+function(vantrel_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC;PRIVATE;INCLUDE" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// library without sources yet\n")
+    list(APPEND sources ${stub})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# vantrel_test_executable(NAME DIR LIBS...) builds one GoogleTest executable
+# from every .cpp in DIR and registers its tests with ctest. Tests whose suite
+# name starts with "Gl" need a display and carry the label "gl"; tests whose
+# suite starts with "E2e" carry "e2e", "Replay" carries "replay"; all others
+# are "unit".
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(vantrel_test_executable name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    TEST_FILTER "-Gl*:E2e*:Replay*"
+    PROPERTIES LABELS unit TIMEOUT 300
+    DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name}
+    TEST_FILTER "Gl*"
+    PROPERTIES LABELS gl TIMEOUT 300
+    DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name}
+    TEST_FILTER "E2e*"
+    PROPERTIES LABELS e2e TIMEOUT 600
+    DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name}
+    TEST_FILTER "Replay*"
+    PROPERTIES LABELS replay TIMEOUT 600
+    DISCOVERY_TIMEOUT 120)
+endfunction()
