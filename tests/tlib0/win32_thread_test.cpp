@@ -74,6 +74,25 @@ TEST(Mutex, UnlockOfAFreeMutexThrows) {
     EXPECT_THROW(m.unlock(), Win32Exception);
 }
 
+TEST(Mutex, MutexLeftByAThreadThatEndedIsTakenOver) {
+    thread::Mutex m;
+    std::thread quitter([&] {
+        m.lock();
+        m.lock();
+    });
+    quitter.join();
+    m.lock();
+    EXPECT_TRUE(m.isHeldByCurrentThread());
+    EXPECT_EQ(m.getLockDepth(), 1);
+    m.unlock();
+    EXPECT_FALSE(m.isHeldByCurrentThread());
+    std::thread other([&] {
+        m.lock();
+        m.unlock();
+    });
+    other.join();
+}
+
 TEST(Mutex, ScopedLockUnlocksWhenAnExceptionPasses) {
     thread::Mutex m;
     try {
