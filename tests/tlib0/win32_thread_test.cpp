@@ -26,6 +26,14 @@ typedef ObserverManager<boost::function<void (int)>> IntSignal;
 
 void* key(int k) { return reinterpret_cast<void*>(intptr_t(k)); }
 
+// Started threads cannot be joined; wait until they have written their last
+// line, so that none is still logging when the test ends.
+void waitForStartedThreads() {
+    while (thread::runningThreadCount() > 0) {
+        thread::sleep(1);
+    }
+}
+
 // --- mutex ------------------------------------------------------------------
 
 TEST(Mutex, RecursiveLockNeedsOneUnlockPerLock) {
@@ -131,6 +139,23 @@ int throwTovak(void*) { throw InvalidArgumentException("bad argument here"); }
 int throwStd(void*) { throw std::runtime_error("std failure"); }
 int throwInt(void*) { throw 42; }
 
+int faultInThread(void* p) {
+    volatile int* target = static_cast<volatile int*>(p);
+    *target = 1;  // p is null: a hardware fault
+    return 0;
+}
+
+TEST(Thread, HardwareFaultEndsTheThreadAsATovakException) {
+    int code = 0;
+    testing::internal::CaptureStderr();
+    std::thread t([&] { code = thread::runThreadFunction(&faultInThread, nullptr); });
+    t.join();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, -1);
+    EXPECT_NE(log.find("thread terminating from tovak exception:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Win32SEHException"), std::string::npos) << log;
+}
+
 struct EndCase {
     thread::ThreadFunction fn;
     int exitCode;
@@ -185,7 +210,9 @@ TEST(Thread, StartThreadRunsTheFunctionOnANewThreadWithFaultTranslation) {
     testing::internal::CaptureStderr();
     thread::startThread(&probe, &p);
     done.wait();
-    testing::internal::GetCapturedStderr();
+    waitForStartedThreads();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("normal thread termination"), std::string::npos) << log;
     EXPECT_EQ(p.arg, &p);
     EXPECT_NE(p.threadId, platform::sys::currentThreadId());
     EXPECT_TRUE(p.faultHandling);
@@ -201,6 +228,7 @@ TEST(Thread, StartThreadWithAFunctionObject) {
         return 0;
     }));
     EXPECT_EQ(value.get(), 42);
+    waitForStartedThreads();
     testing::internal::GetCapturedStderr();
 }
 
