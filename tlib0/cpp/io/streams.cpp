@@ -283,10 +283,9 @@ int32_t StreamReader::read(void* buffer, int length) {
     if (length <= 0) {
         return 0;
     }
-    while (buffered() == 0) {
-        if (!refill()) {
-            return -1;
-        }
+    // One source read at most: a source with nothing to give yet gives 0.
+    if (buffered() == 0 && !refill()) {
+        return -1;
     }
     uint32_t n = std::min<uint32_t>(uint32_t(length), buffered());
     std::memcpy(buffer, mBuffer->data + mPos, n);
