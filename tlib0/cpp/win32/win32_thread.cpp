@@ -1,0 +1,105 @@
+#include "tlib0/cpp/win32/win32_thread.h"
+
+#include <exception>
+
+#include "platform/sys/clock.h"
+#include "platform/sys/last_error.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/win32/win32_exception.h"
+
+namespace tovak {
+namespace thread {
+
+Mutex::Mutex() {
+    clearLastError();
+    platform::sys::setLastError(mHandle.initError());
+    checkLastError();
+}
+
+Mutex::~Mutex() { clearLastError(); }
+
+void Mutex::lock() {
+    clearLastError();
+    platform::sys::setLastError(mHandle.lock());
+    checkLastError();
+}
+
+void Mutex::unlock() {
+    clearLastError();
+    platform::sys::setLastError(mHandle.unlock());
+    checkLastError();
+}
+
+void sleep(unsigned milliseconds) { platform::sys::sleepMilliseconds(milliseconds); }
+
+namespace {
+
+// Allocated by startThread, freed by the new thread.
+struct ThreadStartRecord {
+    ThreadFunction fn;
+    void* arg;
+};
+
+void* threadEntry(void* p) {
+    ThreadStartRecord* record = static_cast<ThreadStartRecord*>(p);
+    ThreadFunction fn = record->fn;
+    void* arg = record->arg;
+    delete record;
+    int result = runThreadFunction(fn, arg);
+    return reinterpret_cast<void*>(intptr_t(result));
+}
+
+int callFunctionObject(void* p) {
+    boost::function<int ()>* fn = static_cast<boost::function<int ()>*>(p);
+    struct Free {
+        boost::function<int ()>* fn;
+        ~Free() { delete fn; }
+    } free{fn};
+    return (*fn)();
+}
+
+}  // namespace
+
+int runThreadFunction(ThreadFunction fn, void* arg) {
+    installSETranslator();
+    try {
+        int result = fn(arg);
+        TE_LOG(INFO)("normal thread termination");
+        return result;
+    } catch (const Exception& e) {
+        TE_LOG(INFO)("thread terminating from tovak exception:");
+        e.printStackTrace();
+        return -1;
+    } catch (const std::exception& e) {
+        TE_LOG(INFO)("thread terminating from std::exception: '%s'", e.what());
+        return -2;
+    } catch (...) {
+        TE_LOG(INFO)("thread terminating from unknown error");
+        return -3;
+    }
+}
+
+void startThread(ThreadFunction fn, void* arg) {
+    clearLastError();
+    ThreadStartRecord* record = new ThreadStartRecord{fn, arg};
+    int rc = platform::sys::startDetachedThread(&threadEntry, record);
+    if (rc != 0) {
+        delete record;
+    }
+    platform::sys::setLastError(rc);
+    checkLastError();
+}
+
+void startThread(const boost::function<int ()>& fn) {
+    boost::function<int ()>* copy = new boost::function<int ()>(fn);
+    try {
+        startThread(&callFunctionObject, copy);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+}
+
+}  // namespace thread
+}  // namespace tovak

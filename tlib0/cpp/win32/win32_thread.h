@@ -1,0 +1,261 @@
+// Threads, the recursive mutex with its scope guard, and the observer list.
+//
+// thread::startThread runs a function on a new, detached thread whose entry
+// installs the fault translator and logs how the thread ended. thread::Mutex
+// is recursive: its holder may lock it again, and each lock is undone by one
+// unlock; an unlock by a thread that does not hold it throws Win32Exception.
+//
+// ObserverManager<boost::function<void (A...)>> is a keyed list of function
+// objects guarded by its own (recursive) mutex. notify() calls them in the
+// order they were added; observers may add, replace or remove observers of the
+// same list, themselves included, while a notification runs on their thread.
+#pragma once
+
+#include <boost/function.hpp>
+#include <cstdint>
+#include <list>
+#include <utility>
+
+#include "platform/sys/thread.h"
+#include "tlib0/cpp/iobject.h"
+
+namespace tovak {
+namespace thread {
+
+class Mutex : public SimpleIObject {
+public:
+    // Throws Win32Exception when the system cannot make the mutex.
+    Mutex();
+    ~Mutex() override;
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    // Waits without a time limit; a failure throws Win32Exception.
+    void lock();
+    // Throws Win32Exception when the calling thread does not hold the mutex.
+    void unlock();
+
+    bool isHeldByCurrentThread() const { return mHandle.heldByCurrentThread(); }
+    // The holder's lock count (0 when free).
+    int getLockDepth() const { return mHandle.depth(); }
+
+private:
+    platform::sys::RecursiveMutex mHandle;
+};
+
+// Locks in its constructor and unlocks in its destructor, also when an
+// exception passes. Holds a plain pointer: the mutex must outlive the lock.
+class ScopedLock {
+public:
+    explicit ScopedLock(Mutex* mutex) : mMutex(mutex) { mMutex->lock(); }
+    explicit ScopedLock(const ref<Mutex>& mutex) : ScopedLock(mutex.get()) {}
+    explicit ScopedLock(Mutex& mutex) : ScopedLock(&mutex) {}
+    ~ScopedLock() { mMutex->unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    Mutex* mMutex;
+};
+
+// Suspends the calling thread.
+void sleep(unsigned milliseconds);
+
+using ThreadFunction = int (*)(void* arg);
+
+// Runs fn(arg) on a new thread with the default stack size. The thread cannot
+// be joined; it ends when fn returns. Throws Win32Exception when no thread
+// could be started.
+void startThread(ThreadFunction fn, void* arg);
+// The same for a function object.
+void startThread(const boost::function<int ()>& fn);
+
+// The body of every thread startThread makes, after the start record is
+// taken: installs the fault translator, calls fn(arg) and logs how it ended:
+// INFO "normal thread termination" and fn's result; an escaping Exception
+// logs "thread terminating from tovak exception:" and its stack trace and
+// gives -1; a std::exception "thread terminating from std::exception: '%s'"
+// and -2; anything else "thread terminating from unknown error" and -3.
+int runThreadFunction(ThreadFunction fn, void* arg);
+
+}  // namespace thread
+
+namespace observer {
+
+// The key under which an observer is never replaced: observers added with it
+// accumulate.
+inline void* const NO_KEY = reinterpret_cast<void*>(intptr_t(-1));
+
+template <class F>
+class ObserverManager;
+
+template <class... A>
+class ObserverManager<boost::function<void (A...)>> : public SimpleIObject {
+public:
+    typedef boost::function<void (A...)> Function;
+
+    ObserverManager() : mMutex(new thread::Mutex()) {}
+
+    // The copy shares the source's mutex and copies its live observers.
+    ObserverManager(const ObserverManager& other) : SimpleIObject(), mMutex(other.mMutex) {
+        thread::ScopedLock lock(mMutex);
+        copyLiveEntries(other);
+    }
+
+    // Copies the source's live observers; keeps this list's own mutex.
+    ObserverManager& operator=(const ObserverManager& other) {
+        if (this == &other) {
+            return *this;
+        }
+        thread::ScopedLock lockOther(other.mMutex);
+        thread::ScopedLock lock(mMutex);
+        removeAllLocked();
+        copyLiveEntries(other);
+        return *this;
+    }
+
+    ~ObserverManager() override {
+        mEntries.clear();
+        mMutex = nullptr;
+    }
+
+    // Appends {key, fn}. Unless key is NO_KEY, the first observer already
+    // under that key is removed first, so that re-adding moves it to the end.
+    void addObserver(void* key, const Function& fn) {
+        thread::ScopedLock lock(mMutex);
+        if (key != NO_KEY) {
+            removeFirstLocked(key);
+        }
+        mEntries.push_back(Entry{key, fn, false});
+    }
+
+    // Removes the first observer under key; no such observer, no effect.
+    void removeObserver(void* key) {
+        thread::ScopedLock lock(mMutex);
+        removeFirstLocked(key);
+    }
+
+    // Removes every observer.
+    void removeAllObservers() {
+        thread::ScopedLock lock(mMutex);
+        removeAllLocked();
+    }
+
+    // Calls every observer in list order with the arguments, holding the
+    // list's mutex. Observers added during the walk are called in it too;
+    // observers removed during it are not called any more. An exception of an
+    // observer (an empty function gives BoostException) ends the walk and
+    // passes to the caller; the list stays consistent.
+    template <class... Args>
+    void notify(const Args&... args) {
+        thread::ScopedLock lock(mMutex);
+        NotifyDepth depth(this);
+        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+            if (it->removed) {
+                continue;
+            }
+            // Call a copy: the observer may replace its own entry.
+            Function fn = it->function;
+            fn(args...);
+        }
+    }
+
+    // The number of observers (removed ones that wait for the end of a
+    // notification do not count).
+    size_t size() const {
+        thread::ScopedLock lock(mMutex);
+        size_t n = 0;
+        for (const Entry& e : mEntries) {
+            if (!e.removed) {
+                ++n;
+            }
+        }
+        return n;
+    }
+    bool empty() const { return size() == 0; }
+    bool contains(void* key) const {
+        thread::ScopedLock lock(mMutex);
+        for (const Entry& e : mEntries) {
+            if (!e.removed && e.key == key) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const ref<thread::Mutex>& getMutex() const { return mMutex; }
+
+private:
+    struct Entry {
+        void* key;
+        Function function;
+        bool removed;
+    };
+
+    // Counts nested notifications of this list; when the outermost one ends
+    // (normally or by an exception) the entries marked removed are erased.
+    struct NotifyDepth {
+        explicit NotifyDepth(ObserverManager* m) : mgr(m) { ++mgr->mNotifyDepth; }
+        ~NotifyDepth() {
+            if (--mgr->mNotifyDepth == 0) {
+                mgr->purgeLocked();
+            }
+        }
+        ObserverManager* mgr;
+    };
+
+    void copyLiveEntries(const ObserverManager& other) {
+        for (const Entry& e : other.mEntries) {
+            if (!e.removed) {
+                mEntries.push_back(Entry{e.key, e.function, false});
+            }
+        }
+    }
+
+    void removeFirstLocked(void* key) {
+        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+            if (!it->removed && it->key == key) {
+                eraseLocked(it);
+                return;
+            }
+        }
+    }
+
+    void removeAllLocked() {
+        for (auto it = mEntries.begin(); it != mEntries.end();) {
+            auto next = std::next(it);
+            if (!it->removed) {
+                eraseLocked(it);
+            }
+            it = next;
+        }
+    }
+
+    // During a notification an entry is only marked, so that the walk's
+    // iterator stays valid; it is erased when the notification ends.
+    void eraseLocked(typename std::list<Entry>::iterator it) {
+        if (mNotifyDepth > 0) {
+            it->removed = true;
+            it->function.clear();
+        } else {
+            mEntries.erase(it);
+        }
+    }
+
+    void purgeLocked() {
+        mEntries.remove_if([](const Entry& e) { return e.removed; });
+    }
+
+    ref<thread::Mutex> mMutex;
+    std::list<Entry> mEntries;
+    int mNotifyDepth = 0;
+};
+
+typedef ObserverManager<boost::function<void ()>> SignalObserverManager;
+
+}  // namespace observer
+
+// The observer list is used by its plain name throughout the system.
+using observer::ObserverManager;
+
+}  // namespace tovak
