@@ -22,7 +22,10 @@ bool isUnary(int op) { return op >= FormulaAtomType::sin && op <= FormulaAtomTyp
 bool isSpecial(int op) { return op >= FormulaAtomType::time && op <= FormulaAtomType::pi; }
 }  // namespace
 
-float nextRandom() { return randomGenerator()(); }
+float nextRandom() {
+    float f = float(randomGenerator()());
+    return f < 1.0f ? f : std::nextafter(1.0f, 0.0f);
+}
 
 FormulaAtom::FormulaAtom(float c) : type(FormulaAtomType::constant), constant(0.0f) { setConstant(c); }
 

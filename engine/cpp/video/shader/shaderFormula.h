@@ -15,13 +15,16 @@ namespace tovak::engine::video::shader {
 
 struct ResolutionContext;
 
-// The process-wide random generator: Boost's lagged Fibonacci generator for
-// float results (48 bits, lags 607 and 273), default-seeded (331) during
-// static initialisation and never reseeded. The "random" atom and the
-// display's random fill mode both draw from it; main thread only.
-typedef boost::random::lagged_fibonacci_01_engine<float, 48, 607, 273> RandomGenerator;
+// The process-wide random generator: Boost's lagged Fibonacci generator
+// (48 bits, lags 607 and 273, that is boost::lagged_fibonacci607),
+// default-seeded (331) during static initialisation and never reseeded. The
+// "random" atom and the display's random fill mode both draw from it; main
+// thread only. It runs on doubles: Boost's float instantiation with 48 bits
+// computes its seeds with a 2^16 divisor and yields numbers far above 1.
+typedef boost::random::lagged_fibonacci_01_engine<double, 48, 607, 273> RandomGenerator;
 RandomGenerator& randomGenerator();
-// The next number of the generator, in [0, 1).
+// The next number of the generator as a float, in [0, 1) (a draw that
+// rounds up to 1 in float precision gives the largest float below 1).
 float nextRandom();
 
 struct FormulaAtomType {
