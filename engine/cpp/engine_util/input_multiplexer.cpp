@@ -112,9 +112,11 @@ void Listener::clear() {
 input::InputEvent* Listener::pushEvent(const input::InputEvent& event) {
     input::InputEvent& slot = mRing.push(event);
     if (!mCallback.empty()) {
-        // A copy: the callback may replace itself or destroy this listener.
-        Callback callback = mCallback;
-        callback(&slot);
+        // The callback may release the last reference to this listener:
+        // keep it (and with it the callback) alive until the call returns.
+        // Taking the reference allocates nothing.
+        ref<Listener> self(getRefCount__() > 0 ? this : nullptr);
+        mCallback(&slot);
     }
     return &slot;
 }

@@ -64,6 +64,9 @@ public:
     // Stores a copy and calls the callback when set.
     input::InputEvent* pushEvent(const input::InputEvent& event);
 
+    // Called with the slot just filled, for every event that reaches this
+    // listener. It may destroy listeners, this one included, but must not
+    // assign this listener's own callback while it runs.
     Callback mCallback;
 
 private:
