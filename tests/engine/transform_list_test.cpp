@@ -105,3 +105,12 @@ TEST(TransformEntry, ParameterMustBeFloat3) {
     }
     EXPECT_EQ(e->parameter.get(), ok.get());
 }
+
+TEST(TransformList, EntryWithoutParameterFailsInsteadOfCrashing) {
+    TransformList list;
+    list.setEntries({ref<TransformEntry>(new TransformEntry())});
+    geom::matrix m;
+    EXPECT_THROW(list.getMatrix(m, nullptr), InvalidStateException);
+    list.setEntries({ref<TransformEntry>()});
+    EXPECT_THROW(list.getMatrix(m, nullptr), InvalidStateException);
+}

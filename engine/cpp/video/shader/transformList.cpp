@@ -36,6 +36,9 @@ void TransformList::getMatrix(geom::matrix& out, const ResolutionContext* contex
 void TransformList::computeMatrix(geom::matrix& out, const ResolutionContext* context) {
     out.setIdentity();
     for (const ref<TransformEntry>& entry : entries) {
+        if (!entry || !entry->parameter) {
+            throw InvalidStateException("TransformList holds an entry without a parameter");
+        }
         const ShaderValue* value = entry->parameter->resolve(context);
         // The first three floats of whatever the parameter resolved to (an
         // override may have another type).
