@@ -1,0 +1,152 @@
+// Shader parameters: typed inputs of the shader model whose value comes from
+// nowhere yet (a slot to override), a static value, a special value the
+// display publishes per drawable, another parameter, or a formula vector.
+// Overriders map template parameters to a drawable's own parameters.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/cpp/video/shader/shaderFormula.h"
+#include "engine/cpp/video/shader/shaderValue.h"
+#include "tlib0/cpp/iobject.h"
+
+namespace tovak::engine::video::shader {
+
+// The per-drawable values the display publishes; all of type float4x4.
+struct SpecialValueId {
+    enum t : int32_t {
+        mvp = 1,
+        texture0 = 2,
+        texture1 = 3,
+        texture2 = 4,
+        texture3 = 5,
+        texture4 = 6,
+        texture5 = 7,
+        texture6 = 8,
+        texture7 = 9,
+    };
+    static const std::string& toString(t value);
+    static t fromString(const std::string& name);
+};
+
+// float4x4 for the ids 1 to 9; otherwise KeyException "SpecialValueId '%d'".
+ShaderValueType::t getSpecialValueType(SpecialValueId::t id);
+
+constexpr int RESOLUTION_TABLE_SIZE = 10;
+
+// The special values of one drawable and pass, indexed by SpecialValueId
+// (index 0 is not used).
+struct ResolutionTable {
+    ResolutionTable() { clear(); }
+    void clear() {
+        for (ShaderValue& v : values) {
+            v.clear();
+        }
+    }
+    ShaderValue& operator[](int id) { return values[clampId(id)]; }
+    const ShaderValue& operator[](int id) const { return values[clampId(id)]; }
+
+    ShaderValue values[RESOLUTION_TABLE_SIZE];
+
+private:
+    static int clampId(int id) { return id < 0 ? 0 : id >= RESOLUTION_TABLE_SIZE ? RESOLUTION_TABLE_SIZE - 1 : id; }
+};
+
+class ShaderParameterOverrider;
+
+// What a resolution needs besides the parameter; neither pointer counted.
+struct ResolutionContext {
+    ShaderParameterOverrider* overrider = nullptr;
+    ResolutionTable* table = nullptr;
+};
+
+struct ShaderParameterType {
+    enum t : int32_t {
+        noDefault = 0,
+        staticValue = 1,
+        specialValue = 2,
+        reference = 3,
+        formula1 = 4,
+        formula2 = 5,
+        formula3 = 6,
+        formula4 = 7,
+        formula16 = 8,
+    };
+};
+
+class ShaderParameter : public SimpleIObject {
+public:
+    // A typed slot without a value, which an override must replace.
+    explicit ShaderParameter(ShaderValueType::t type);
+    explicit ShaderParameter(const ShaderValue& value);
+    explicit ShaderParameter(SpecialValueId::t id);
+    explicit ShaderParameter(const ref<ShaderParameter>& reference);
+    // The type follows from the size (1, 2, 3, 4 or 16); any other size
+    // throws KeyException "formula vector is not a proper size".
+    explicit ShaderParameter(const FormulaVector& formula);
+    ~ShaderParameter() override;
+
+    // InvalidArgumentException "expected type '%s', found type '%s'" (the
+    // declared type, then type) when they differ.
+    void checkType(ShaderValueType::t type) const;
+
+    void setValue(const ShaderValue& value);
+    void setSpecialValue(SpecialValueId::t id);
+    void setReference(const ref<ShaderParameter>& reference);
+    // N is 1, 2, 3, 4 or 16. A vector of constant atoms is evaluated once
+    // and makes the parameter static.
+    template <int N>
+    void setFormula(const FormulaVector& formula);
+
+    bool isStaticValue() const;
+    const ShaderValue& getStaticValue() const;
+
+    // The value the parameter stands for now, after following the context's
+    // overrides. The pointer is valid until this parameter (or the one it
+    // resolved to) is resolved again, changed or destroyed, or the table is
+    // refilled.
+    const ShaderValue* resolve(const ResolutionContext* context);
+
+    ref<ShaderParameter> clone() const;
+
+    ShaderValueType::t getValueType() const { return mValueType; }
+
+    int32_t mType;
+    ShaderValueType::t mValueType;
+    SpecialValueId::t mSpecialId;
+    ShaderValue mValue;
+    ref<ShaderParameter> mReference;
+    FormulaVector mFormula;
+
+private:
+    ShaderParameter() : mType(0), mValueType(ShaderValueType::none), mSpecialId(SpecialValueId::mvp) {}
+};
+
+extern template void ShaderParameter::setFormula<1>(const FormulaVector&);
+extern template void ShaderParameter::setFormula<2>(const FormulaVector&);
+extern template void ShaderParameter::setFormula<3>(const FormulaVector&);
+extern template void ShaderParameter::setFormula<4>(const FormulaVector&);
+extern template void ShaderParameter::setFormula<16>(const FormulaVector&);
+
+class ShaderParameterOverrider : public SimpleIObject {
+public:
+    ShaderParameterOverrider();
+    ~ShaderParameterOverrider() override;
+
+    // A null replacement removes the entry. The types are not compared.
+    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
+    void removeOverride(const ref<ShaderParameter>& overridden);
+    // The replacement, or null.
+    ShaderParameter* getOverride(const ShaderParameter* parameter) const;
+    size_t size() const { return mOverrides.size(); }
+
+    ref<ShaderParameterOverrider> clone() const;
+
+private:
+    std::map<const ShaderParameter*, std::pair<ref<ShaderParameter>, ref<ShaderParameter>>> mOverrides;
+};
+
+}  // namespace tovak::engine::video::shader
