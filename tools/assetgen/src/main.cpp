@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +50,15 @@ Rgba renderPicture(const Entry& e, const std::map<std::string, Painter>& painter
         double s = 0.625;
         cairo_rectangle(c.cr, c.w * s, 0, c.w * (1 - s), c.h);
         cairo_rectangle(c.cr, 0, 0, c.w * s, c.h * (1 - s));
+        cairo_fill(c.cr);
+    }
+    if (e.has("round")) {
+        // pictures that the board turns keep to the circle of their square
+        cairo_identity_matrix(c.cr);
+        cairo_set_operator(c.cr, CAIRO_OPERATOR_DEST_IN);
+        double side = c.w * 0.625;
+        cairo_arc(c.cr, side / 2, c.h - side / 2, side / 2 - 0.75, 0, 2 * M_PI);
+        cairo_set_source_rgba(c.cr, 0, 0, 0, 1);
         cairo_fill(c.cr);
     }
     return toRgba(c.surface);

@@ -346,6 +346,9 @@ void drawPest(cairo_t* cr, const std::string& kind, double phase) {
     cairo_save(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_translate(cr, 0.5, 0.5);
+    cairo_scale(cr, 0.94, 0.94);
+    cairo_translate(cr, -0.5, -0.5);
     if (kind == "ant") drawAnt(cr, phase);
     else if (kind == "ladybug") drawLadybug(cr, phase);
     else if (kind == "cockroach") drawCockroach(cr, phase > 0.5);

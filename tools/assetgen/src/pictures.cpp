@@ -603,14 +603,14 @@ void framePicture(Canvas& c, int border, bool dialog) {
     c.pixels();
     double s = c.w;
     if (dialog) {
-        roundedRect(cr, 0, 0, s, s, border);
+        roundedRect(cr, 0, 0, s, s, border - 1.5);
         setColour(cr, rgb(18, 30, 20, 0.88));
         cairo_fill(cr);
         double b = border;
         for (int i = 0; i < int(b); ++i) {
             double t = (i + 0.5) / b;
             Colour k = mix(rgb(90, 120, 60), rgb(200, 226, 150), std::sin(t * M_PI));
-            roundedRect(cr, i + 0.5, i + 0.5, s - 2 * i - 1, s - 2 * i - 1, std::max(1.0, b - i));
+            roundedRect(cr, i + 0.5, i + 0.5, s - 2 * i - 1, s - 2 * i - 1, std::max(0.5, b - i - 1.5));
             setColour(cr, k);
             cairo_set_line_width(cr, 1.0);
             cairo_stroke(cr);
@@ -620,7 +620,7 @@ void framePicture(Canvas& c, int border, bool dialog) {
         for (int i = 0; i < int(b); ++i) {
             double t = (i + 0.5) / b;
             double g = 0.55 + 0.45 * std::sin(t * M_PI);
-            roundedRect(cr, i + 0.5, i + 0.5, s - 2 * i - 1, s - 2 * i - 1, std::max(1.0, b - i));
+            roundedRect(cr, i + 0.5, i + 0.5, s - 2 * i - 1, s - 2 * i - 1, std::max(0.5, b - i - 1.5));
             setColour(cr, {g, g, g, 1});
             cairo_set_line_width(cr, 1.0);
             cairo_stroke(cr);

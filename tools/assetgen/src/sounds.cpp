@@ -270,7 +270,8 @@ void finish(Wave& w, double peak) {
         for (auto& x : w) x = float(x * peak / m);
     size_t fade = std::min<size_t>(w.size() / 4, 220);
     for (size_t i = 0; i < fade; ++i) w[w.size() - 1 - i] *= float(i) / fade;
-    w.resize(w.size() + RATE / 50, 0.0f);
+    // a short tail of silence; very short sounds are padded to a few MP3 frames
+    w.resize(std::max(w.size() + RATE / 50, size_t(RATE * 0.25)), 0.0f);
 }
 
 std::vector<uint8_t> encodeMp3(const Wave& w) {
