@@ -4,6 +4,7 @@
 //   assetgen [--manifest FILE] [--out DIR] [--display-font TTF] [--fixed-font TTF]
 //            [--display-font-licence FILE] [--fixed-font-licence FILE] [--only TEXT]
 //   assetgen --contact-sheet FILE.png
+//   assetgen --movie-still SECONDS FILE.png
 #include "gen.hpp"
 
 #include <algorithm>
@@ -103,7 +104,15 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
         bigX += e->width + 20;
         bigHeight = std::max(bigHeight, e->height);
     }
-    int height = bigY + bigRow + bigHeight + label + 20;
+    // pests and tinted tiles composed as the board draws them, in the eight colours
+    const int previewY = bigY + bigRow + bigHeight + label + 20, pv = 64;
+    const std::vector<std::string> previewKinds = {
+        "distdata/items/ant/ant3.png",         "distdata/items/ladybug/ladybug2.png",
+        "distdata/items/cockroach/cockroach1.png", "distdata/items/mosquito/mosquito1.png",
+        "distdata/items/bee/bee3.png",         "distdata/items/caterpillar/caterpillar1.png",
+        "distdata/items/snail/snail1.png",     "distdata/items/fatbug/fatbug1.png",
+        "distdata/game/tile/combo.png",        "distdata/game/solid/block.png"};
+    int height = previewY + 8 * (pv + 6) + 20;
     cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cols * cell, height);
     cairo_t* cr = cairo_create(sheet);
     cairo_set_source_rgb(cr, 0.2, 0.2, 0.22);
@@ -158,6 +167,62 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
         place(e, x, y, scale);
     }
     for (auto& b : big) place(*b.e, b.x, b.y, 1.0);
+
+    const Entry* border = nullptr;
+    const Entry* floorEntry = nullptr;
+    std::map<std::string, const Entry*> byPath;
+    for (auto* e : pics) byPath[e->path] = e;
+    border = byPath.at("distdata/items/item_border.png");
+    floorEntry = byPath.at("distdata/game/tile/interior.png");
+    // content square of a corner picture as a surface of pv x pv pixels, optionally tinted
+    auto square = [&](const Entry& e, const Colour* tint, double alpha) {
+        Rgba img = renderPicture(e, painters);
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.w, img.h);
+        unsigned char* d = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int py = 0; py < img.h; ++py)
+            for (int px = 0; px < img.w; ++px) {
+                const uint8_t* p = &img.px[(size_t(py) * img.w + px) * 4];
+                double a = p[3] / 255.0 * alpha, k[3] = {p[0] / 255.0, p[1] / 255.0, p[2] / 255.0};
+                if (tint) { k[0] *= tint->r; k[1] *= tint->g; k[2] *= tint->b; }
+                uint32_t v = (uint32_t(a * 255) << 24) | (uint32_t(k[0] * a * 255) << 16) |
+                             (uint32_t(k[1] * a * 255) << 8) | uint32_t(k[2] * a * 255);
+                std::memcpy(d + py * stride + px * 4, &v, 4);
+            }
+        cairo_surface_mark_dirty(s);
+        return std::make_pair(s, img.w);
+    };
+    auto drawSquare = [&](std::pair<cairo_surface_t*, int> sq, double x, double y) {
+        double side = sq.second * 0.625, k = pv / side;
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, pv, pv);
+        cairo_clip(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, k, k);
+        cairo_set_source_surface(cr, sq.first, 0, -(sq.second - side));
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(sq.first);
+    };
+    for (int colour = 0; colour < 8; ++colour) {
+        const Colour& k = ITEM_COLOURS[colour];
+        for (size_t i = 0; i < previewKinds.size(); ++i) {
+            double x = 10 + double(i) * (pv + 6), y = previewY + colour * (pv + 6);
+            const Entry& e = *byPath.at(previewKinds[i]);
+            if (e.path.find("/items/") != std::string::npos) {
+                cairo_rectangle(cr, x, y, pv, pv);
+                cairo_set_source_rgb(cr, k.r, k.g, k.b);
+                cairo_fill(cr);
+                drawSquare(square(e, nullptr, 1.0), x, y);
+                drawSquare(square(*border, &k, 1.0), x, y);
+            } else {
+                drawSquare(square(*floorEntry, nullptr, 1.0), x, y);
+                bool wall = e.path.find("block") != std::string::npos;
+                drawSquare(square(e, &k, wall ? 0.4 : 1.0), x, y);
+            }
+        }
+    }
     cairo_destroy(cr);
     if (cairo_surface_write_to_png(sheet, file.c_str()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot write " + file);
@@ -168,7 +233,8 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
 
 int main(int argc, char** argv) {
     using namespace assetgen;
-    std::string manifest = ASSETGEN_MANIFEST, sheet, only;
+    std::string manifest = ASSETGEN_MANIFEST, sheet, only, still;
+    double stillAt = 0;
     Options o;
     o.outRoot = ".";
     o.displayFont = ASSETGEN_DISPLAY_FONT;
@@ -192,6 +258,10 @@ int main(int argc, char** argv) {
         else if (a == "--fixed-font-licence") o.fixedFontLicence = next();
         else if (a == "--only") only = next();
         else if (a == "--contact-sheet") sheet = next();
+        else if (a == "--movie-still") {
+            stillAt = std::stod(next());
+            still = next();
+        }
         else {
             std::fprintf(stderr, "assetgen: unknown argument %s\n", a.c_str());
             return 2;
@@ -202,6 +272,10 @@ int main(int argc, char** argv) {
         setDisplayFont(o.displayFont);
         setFixedFont(o.fixedFont);
         auto painters = picturePainters();
+        if (!still.empty()) {
+            writeMovieStill(stillAt, still);
+            return 0;
+        }
         if (!sheet.empty()) {
             writeContactSheet(entries, painters, sheet);
             return 0;

@@ -200,6 +200,17 @@ TimedPage takePage(const ogg_page& pg, double time, int order) {
 
 }  // namespace
 
+void writeMovieStill(double seconds, const std::string& file) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_BEST);
+    drawFrame(cr, 640, 480, seconds);
+    cairo_destroy(cr);
+    cairo_status_t st = cairo_surface_write_to_png(s, file.c_str());
+    cairo_surface_destroy(s);
+    if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + file);
+}
+
 std::vector<uint8_t> makeMovie(int width, int height) {
     if (width % 16 || height % 16 || width > 640 || height > 480)
         throw std::runtime_error("movie size must be a multiple of 16 and at most 640x480");
@@ -223,7 +234,7 @@ std::vector<uint8_t> makeMovie(int width, int height) {
     ti.colorspace = TH_CS_UNSPECIFIED;
     ti.pixel_fmt = TH_PF_420;
     ti.target_bitrate = 0;
-    ti.quality = 34;
+    ti.quality = 20;
     ti.keyframe_granule_shift = 6;
     th_enc_ctx* enc = th_encode_alloc(&ti);
     if (!enc) throw std::runtime_error("theora encoder refused the settings");

@@ -431,14 +431,14 @@ void zap(Canvas& c, int stage) {
         double r0 = stage == 3 ? 0.2 : 0.05;
         cairo_new_path(cr);
         zigzag(cr, 0.5 + r0 * std::cos(ang), 0.5 + r0 * std::sin(ang), ang, len - r0, b + stage * 10, 5);
-        setColour(cr, {0.35, 0.55, 1.0, 0.35 * alpha});
-        cairo_set_line_width(cr, 0.09);
+        setColour(cr, {0.25, 0.45, 1.0, 0.3 * alpha});
+        cairo_set_line_width(cr, 0.13);
         cairo_stroke_preserve(cr);
-        setColour(cr, {0.6, 0.85, 1.0, 0.8 * alpha});
-        cairo_set_line_width(cr, 0.04);
+        setColour(cr, {0.45, 0.75, 1.0, 0.85 * alpha});
+        cairo_set_line_width(cr, 0.06);
         cairo_stroke_preserve(cr);
         setColour(cr, {1, 1, 1, alpha});
-        cairo_set_line_width(cr, 0.015);
+        cairo_set_line_width(cr, 0.025);
         cairo_stroke(cr);
     }
     if (stage < 3) {
