@@ -433,14 +433,24 @@ TEST(AssetMovie, HasOneTheoraAndOneVorbisStreamWithTheListedGeometry) {
     ogg_int64_t lastAudioGranule = 0;
     th_dec_ctx* dec = nullptr;
 
+    std::map<int, long> lastPage;
+    int holes = 0, misordered = 0;
     ogg_page page;
     while (ogg_sync_pageout(&sync, &page) == 1) {
         int serial = ogg_page_serialno(&page);
         if (ogg_page_bos(&page)) ogg_stream_init(&streams[serial], serial);
         ASSERT_TRUE(streams.count(serial));
-        ogg_stream_pagein(&streams[serial], &page);
+        // each stream's pages come in their own order
+        if (lastPage.count(serial) && ogg_page_pageno(&page) != lastPage[serial] + 1) ++misordered;
+        lastPage[serial] = ogg_page_pageno(&page);
+        EXPECT_EQ(ogg_stream_pagein(&streams[serial], &page), 0);
         ogg_packet op;
-        while (ogg_stream_packetout(&streams[serial], &op) == 1) {
+        int got;
+        while ((got = ogg_stream_packetout(&streams[serial], &op)) != 0) {
+            if (got < 0) {
+                ++holes;
+                continue;
+            }
             if (!kind.count(serial)) {
                 if (th_decode_headerin(&ti, &tc, &setup, &op) > 0) {
                     kind[serial] = "theora";
@@ -484,6 +494,8 @@ TEST(AssetMovie, HasOneTheoraAndOneVorbisStreamWithTheListedGeometry) {
     EXPECT_EQ(theoraStreams, 1);
     EXPECT_EQ(vorbisStreams, 1);
     EXPECT_EQ(others, 0);
+    EXPECT_EQ(holes, 0);
+    EXPECT_EQ(misordered, 0);
     EXPECT_EQ(theoraHeaders, 3);
     EXPECT_EQ(vorbisHeaders, 3);
     // geometry: coded size equal to the picture, a multiple of 16, at most 640x480, 4:2:0

@@ -118,7 +118,8 @@ std::vector<uint8_t> makeSound(const std::string& name);
 std::vector<float> movieMusic(double seconds, int rate, int channels);
 std::vector<uint8_t> makeIcon(int size);
 std::vector<uint8_t> makeMovie(int width, int height);
-// One frame of the intro movie as a PNG, for review.
+// One frame of the intro movie, drawn on cr, or written as a PNG for review.
+void drawMovieFrame(cairo_t* cr, int width, int height, double seconds);
 void writeMovieStill(double seconds, const std::string& file);
 void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::string, Painter>& painters,
                        const std::string& file);

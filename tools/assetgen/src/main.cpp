@@ -223,6 +223,33 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
             }
         }
     }
+    // the two icons, four times their size, and two stills of the movie at half size
+    double ix = 720, iy = previewY;
+    for (int size : {16, 32}) {
+        std::vector<uint8_t> ico = makeIcon(size);
+        const uint8_t* dib = ico.data() + 22 + 40;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const uint8_t* p = dib + (size_t(size - 1 - y) * size + x) * 4;
+                cairo_rectangle(cr, ix + x * 4, iy + y * 4, 4, 4);
+                cairo_set_source_rgba(cr, p[2] / 255.0, p[1] / 255.0, p[0] / 255.0, p[3] / 255.0);
+                cairo_fill(cr);
+            }
+        drawText(cr, size == 16 ? "small.ico" : "big.ico", ix + size * 2, iy + size * 4 + 14, 9, {1, 1, 1, 1},
+                 {0, 0, 0, 0}, 0, true);
+        iy += size * 4 + 30;
+    }
+    for (int k = 0; k < 2; ++k) {
+        cairo_save(cr);
+        cairo_translate(cr, 870, previewY + k * 275);
+        cairo_rectangle(cr, 0, 0, 320, 240);
+        cairo_clip(cr);
+        cairo_scale(cr, 0.5, 0.5);
+        drawMovieFrame(cr, 640, 480, k ? 3.2 : 1.2);
+        cairo_restore(cr);
+        drawText(cr, k ? "movie.ogg at 3.2 s" : "movie.ogg at 1.2 s", 1030, previewY + k * 275 + 254, 9, {1, 1, 1, 1},
+                 {0, 0, 0, 0}, 0, true);
+    }
     cairo_destroy(cr);
     if (cairo_surface_write_to_png(sheet, file.c_str()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot write " + file);

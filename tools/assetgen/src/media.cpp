@@ -192,13 +192,19 @@ void appendPage(std::vector<uint8_t>& out, const ogg_page& pg) {
     out.insert(out.end(), pg.body, pg.body + pg.body_len);
 }
 
-TimedPage takePage(const ogg_page& pg, double time, int order) {
-    TimedPage tp{time, order, {}};
+// A page that ends no packet has no granule position (-1); it takes the time
+// of the page before it in its stream, so that sorting by time keeps every
+// stream's pages in their order.
+TimedPage takePage(const ogg_page& pg, double time, int order, double& lastTime) {
+    if (ogg_page_granulepos(&pg) >= 0 && time >= lastTime) lastTime = time;
+    TimedPage tp{lastTime, order, {}};
     appendPage(tp.bytes, pg);
     return tp;
 }
 
 }  // namespace
+
+void drawMovieFrame(cairo_t* cr, int width, int height, double seconds) { drawFrame(cr, width, height, seconds); }
 
 void writeMovieStill(double seconds, const std::string& file) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480);
@@ -217,6 +223,7 @@ std::vector<uint8_t> makeMovie(int width, int height) {
     std::vector<uint8_t> out;
     std::vector<TimedPage> pages;
     int order = 0;
+    double audioTime = 0, videoTime = 0;
 
     // --- video
     th_info ti;
@@ -283,12 +290,12 @@ std::vector<uint8_t> makeMovie(int width, int height) {
             while (vorbis_bitrate_flushpacket(&vd, &op)) {
                 ogg_stream_packetin(&aos, &op);
                 while (ogg_stream_pageout(&aos, &pg))
-                    pages.push_back(takePage(pg, vorbis_granule_time(&vd, ogg_page_granulepos(&pg)), order++));
+                    pages.push_back(takePage(pg, vorbis_granule_time(&vd, ogg_page_granulepos(&pg)), order++, audioTime));
             }
         }
         if (flush)
             while (ogg_stream_flush(&aos, &pg))
-                pages.push_back(takePage(pg, vorbis_granule_time(&vd, ogg_page_granulepos(&pg)), order++));
+                pages.push_back(takePage(pg, vorbis_granule_time(&vd, ogg_page_granulepos(&pg)), order++, audioTime));
     };
     while (pos < frames) {
         size_t n = std::min<size_t>(1024, frames - pos);
@@ -353,11 +360,11 @@ std::vector<uint8_t> makeMovie(int width, int height) {
         while (th_encode_packetout(enc, last, &op) > 0) {
             ogg_stream_packetin(&vos, &op);
             while (ogg_stream_pageout(&vos, &pg))
-                pages.push_back(takePage(pg, th_granule_time(enc, ogg_page_granulepos(&pg)), order++));
+                pages.push_back(takePage(pg, th_granule_time(enc, ogg_page_granulepos(&pg)), order++, videoTime));
         }
     }
     while (ogg_stream_flush(&vos, &pg))
-        pages.push_back(takePage(pg, th_granule_time(enc, ogg_page_granulepos(&pg)), order++));
+        pages.push_back(takePage(pg, th_granule_time(enc, ogg_page_granulepos(&pg)), order++, videoTime));
     cairo_surface_destroy(s);
 
     // interleave the two streams by time
