@@ -192,10 +192,10 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
         cairo_surface_mark_dirty(s);
         return std::make_pair(s, img.w);
     };
-    auto drawSquare = [&](std::pair<cairo_surface_t*, int> sq, double x, double y) {
-        double side = sq.second * 0.625, k = pv / side;
+    auto drawSquare = [&](std::pair<cairo_surface_t*, int> sq, double x, double y, double size) {
+        double side = sq.second * 0.625, k = size / side;
         cairo_save(cr);
-        cairo_rectangle(cr, x, y, pv, pv);
+        cairo_rectangle(cr, x, y, size, size);
         cairo_clip(cr);
         cairo_translate(cr, x, y);
         cairo_scale(cr, k, k);
@@ -214,14 +214,51 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
                 cairo_rectangle(cr, x, y, pv, pv);
                 cairo_set_source_rgb(cr, k.r, k.g, k.b);
                 cairo_fill(cr);
-                drawSquare(square(e, nullptr, 1.0), x, y);
-                drawSquare(square(*border, &k, 1.0), x, y);
+                drawSquare(square(e, nullptr, 1.0), x, y, pv);
+                drawSquare(square(*border, &k, 1.0), x, y, pv);
             } else {
-                drawSquare(square(*floorEntry, nullptr, 1.0), x, y);
+                drawSquare(square(*floorEntry, nullptr, 1.0), x, y, pv);
                 bool wall = e.path.find("block") != std::string::npos;
-                drawSquare(square(e, &k, wall ? 0.4 : 1.0), x, y);
+                drawSquare(square(e, &k, wall ? 0.4 : 1.0), x, y, pv);
             }
         }
+    }
+    // a small board at the game's own scale (40 pixels a cell)
+    {
+        const int cs = 40;
+        const double bx = 1200, by = previewY;
+        const char* rows[] = {"WWWWWWW", "WL.g.BW", "W.r.p.W", "WA.k.zW", "W.T.E.W", "Wc.s.mW", "WWNWWWW"};
+        struct Item { const char* path; int colour; };
+        const std::map<char, Item> items = {
+            {'L', {"distdata/items/ladybug/ladybug2.png", 5}}, {'B', {"distdata/items/bee/bee3.png", 7}},
+            {'A', {"distdata/items/ant/ant3.png", 0}},         {'c', {"distdata/items/caterpillar/caterpillar1.png", 1}},
+            {'s', {"distdata/items/snail/snail1.png", 2}},     {'m', {"distdata/items/mosquito/mosquito1.png", 4}}};
+        const std::map<char, const char*> tiles = {
+            {'W', "distdata/game/solid/block.png"},       {'g', "distdata/game/tile/gravel.png"},
+            {'r', "distdata/game/tile/redirector/ndirect.png"}, {'k', "distdata/game/tile/killone.png"},
+            {'z', "distdata/game/tile/killer.png"},       {'T', "distdata/game/tile/teleport/entrance/teleport_unlocked.png"},
+            {'E', "distdata/game/tile/teleport/exit/teleport_x_unlocked.png"}, {'N', "distdata/game/solid/nspinner.png"}};
+        for (int r = 0; r < 7; ++r)
+            for (int c = 0; c < 7; ++c) {
+                char ch = rows[r][c];
+                double x = bx + c * cs, y = by + r * cs;
+                if (tiles.count(ch)) {
+                    drawSquare(square(*byPath.at(tiles.at(ch)), nullptr, 1.0), x, y, cs);
+                    continue;
+                }
+                drawSquare(square(*floorEntry, nullptr, 1.0), x, y, cs);
+                if (ch == 'p') drawSquare(square(*byPath.at("distdata/game/solid/pebble.png"), nullptr, 1.0), x, y, cs);
+                if (items.count(ch)) {
+                    const Item& it = items.at(ch);
+                    const Colour& k = ITEM_COLOURS[it.colour];
+                    cairo_rectangle(cr, x, y, cs, cs);
+                    cairo_set_source_rgb(cr, k.r, k.g, k.b);
+                    cairo_fill(cr);
+                    drawSquare(square(*byPath.at(it.path), nullptr, 1.0), x, y, cs);
+                    drawSquare(square(*border, &k, 1.0), x, y, cs);
+                }
+            }
+        drawText(cr, "a board at 40 pixels a cell", bx + 140, by + 7 * cs + 14, 9, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, true);
     }
     // the two icons, four times their size, and two stills of the movie at half size
     double ix = 720, iy = previewY;

@@ -825,8 +825,8 @@ std::map<std::string, Painter> picturePainters() {
             cairo_set_line_width(cr, w);
             cairo_stroke(cr);
         };
-        webLines(0.03, {0.25, 0.22, 0.2, 0.45});
-        webLines(0.014, {0.97, 0.97, 1.0, 1});
+        webLines(0.036, {0.22, 0.18, 0.15, 0.7});
+        webLines(0.018, {0.98, 0.98, 1.0, 1});
         // the spider
         for (int i = 0; i < 4; ++i) {
             double y = 0.24 + i * 0.035;
