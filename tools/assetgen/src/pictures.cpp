@@ -257,21 +257,21 @@ void hiveButton(Canvas& c, int symbol, bool down) {
             cairo_stroke(cr);
             head(0.5, 0.34, -M_PI / 2);
             break;
-        case 1:
-            cairo_arc_negative(cr, 0.5, 0.56, 0.15, 0, -M_PI);
+        case 1:  // up, then bending to the left
+            cairo_move_to(cr, 0.6, 0.72);
+            cairo_line_to(cr, 0.6, 0.5);
+            cairo_arc_negative(cr, 0.46, 0.5, 0.14, 0, -M_PI / 2);
+            cairo_line_to(cr, 0.42, 0.36);
             cairo_stroke(cr);
-            cairo_move_to(cr, 0.65, 0.56);
-            cairo_line_to(cr, 0.65, 0.7);
-            cairo_stroke(cr);
-            head(0.35, 0.6, M_PI / 2);
+            head(0.36, 0.36, M_PI);
             break;
-        case 2:
-            cairo_arc(cr, 0.5, 0.56, 0.15, M_PI, 0);
+        case 2:  // up, then bending to the right
+            cairo_move_to(cr, 0.4, 0.72);
+            cairo_line_to(cr, 0.4, 0.5);
+            cairo_arc(cr, 0.54, 0.5, 0.14, M_PI, 3 * M_PI / 2);
+            cairo_line_to(cr, 0.58, 0.36);
             cairo_stroke(cr);
-            cairo_move_to(cr, 0.35, 0.56);
-            cairo_line_to(cr, 0.35, 0.7);
-            cairo_stroke(cr);
-            head(0.65, 0.6, M_PI / 2);
+            head(0.64, 0.36, 0);
             break;
         default:
             cairo_move_to(cr, 0.64, 0.7);
