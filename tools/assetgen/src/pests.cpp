@@ -263,7 +263,7 @@ void drawCaterpillar(cairo_t* cr, double p) {
     const int n = 6;
     for (int k = 0; k < n; ++k) {
         double y = 0.13 + k * 0.11;
-        double x = 0.5 + 0.045 * std::sin(2 * M_PI * (p + k / double(n)));
+        double x = 0.5 + 0.06 * std::sin(2 * M_PI * (p + k / double(n)));
         double r = 0.085 + 0.01 * std::cos(2 * M_PI * (p + k / double(n)));
         // little feet
         polyline(cr, {{x - r, y}, {x - r - 0.035, y + 0.01}}, LEG * 0.9);
@@ -273,7 +273,7 @@ void drawCaterpillar(cairo_t* cr, double p) {
         setColour(cr, rgb(250, 220, 60, 0.9));
         cairo_fill(cr);
     }
-    double hx = 0.5 + 0.045 * std::sin(2 * M_PI * (p + 1.0));
+    double hx = 0.5 + 0.06 * std::sin(2 * M_PI * (p + 1.0));
     polyline(cr, {{hx - 0.04, 0.88}, {hx - 0.08, 0.95}}, LEG * 0.7);
     polyline(cr, {{hx + 0.04, 0.88}, {hx + 0.08, 0.95}}, LEG * 0.7);
     blob(cr, hx, 0.83, 0.1, 0.095, darker(green, 0.25));
@@ -285,8 +285,9 @@ void drawCaterpillar(cairo_t* cr, double p) {
 void drawSnail(cairo_t* cr, double p) {
     Colour shell = rgb(186, 112, 52);
     Colour skin = rgb(214, 196, 140);
+    cairo_translate(cr, -0.05, -0.05);  // keeps the stretched foot inside the circle
     shadow(cr, 0.5, 0.68, 0.4, 0.12);
-    double stretch = 0.07 * p;
+    double stretch = 0.1 * p;
     // foot
     cairo_move_to(cr, 0.1, 0.74);
     cairo_curve_to(cr, 0.12, 0.62, 0.6, 0.62, 0.76 + stretch, 0.6);
@@ -295,7 +296,7 @@ void drawSnail(cairo_t* cr, double p) {
     fillShaded(cr, skin, 0.5, 0.7, 0.4);
     strokeInk(cr, LINE);
     // eye stalks
-    double lean = 0.04 * p;
+    double lean = 0.06 * p;
     polyline(cr, {{0.8 + stretch, 0.62}, {0.84 + stretch + lean, 0.45}}, LEG * 1.1, darker(skin, 0.2));
     polyline(cr, {{0.76 + stretch, 0.62}, {0.76 + stretch + lean, 0.47}}, LEG * 1.1, darker(skin, 0.3));
     eye(cr, 0.845 + stretch + lean, 0.44, 0.026);
