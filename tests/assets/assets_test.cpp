@@ -246,6 +246,12 @@ TEST(AssetPictures, OpaqueAndRepeatingPictures) {
                 for (int x = 0; x < p.w; ++x) clear += p.at(x, y)[3] != 255;
             EXPECT_EQ(clear, 0) << e.path;
         }
+        if (e.flags.count("solid")) {  // drawn without blending: the whole square shows
+            int clear = 0;
+            for (int y = 0; y < p.h; ++y)
+                for (int x = 0; x < p.w; ++x) clear += inContent(p, x, y) && p.at(x, y)[3] != 255;
+            EXPECT_EQ(clear, 0) << e.path;
+        }
         if (e.flags.count("tiles")) {
             // the step across the seam is no bigger than a typical step inside
             double seam = 0, inner = 0;
