@@ -4,7 +4,10 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <elfutils/libdwfl.h>
 #include <execinfo.h>
+#include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::sys {
@@ -50,6 +53,76 @@ std::string demangle(const char* name) {
     return result;
 }
 
+// Source files and lines come from the DWARF line tables of the loaded
+// modules. The module list is read again when an address falls outside every
+// module seen so far (a library loaded later).
+int noSeparateDebugInfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
+                        char**) {
+    return -1;
+}
+
+class LineTables {
+public:
+    bool lookup(uintptr_t address, std::string& file, int& line) {
+        std::lock_guard<std::mutex> guard(mLock);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!mDwfl || attempt == 1) {
+                report();
+            }
+            if (!mDwfl) {
+                return false;
+            }
+            Dwfl_Module* module = dwfl_addrmodule(mDwfl, Dwarf_Addr(address));
+            if (!module) {
+                continue;
+            }
+            Dwfl_Line* l = dwfl_module_getsrc(module, Dwarf_Addr(address));
+            if (!l) {
+                return false;
+            }
+            int lineNumber = 0;
+            const char* name = dwfl_lineinfo(l, nullptr, &lineNumber, nullptr, nullptr, nullptr);
+            if (!name) {
+                return false;
+            }
+            file = name;
+            line = lineNumber;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void report() {
+        if (mDwfl) {
+            dwfl_end(mDwfl);
+            mDwfl = nullptr;
+        }
+        // Only the line tables inside the modules themselves are read: no
+        // separate debug files and never a download.
+        static char* debuginfoPath = nullptr;
+        static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, &noSeparateDebugInfo, nullptr,
+                                                 &debuginfoPath};
+        Dwfl* dwfl = dwfl_begin(&callbacks);
+        if (!dwfl) {
+            return;
+        }
+        if (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
+            dwfl_end(dwfl);
+            return;
+        }
+        mDwfl = dwfl;
+    }
+
+    std::mutex mLock;
+    Dwfl* mDwfl = nullptr;
+};
+
+LineTables& lineTables() {
+    static LineTables* tables = new LineTables;
+    return *tables;
+}
+
 }  // namespace
 
 ResolvedAddress resolveAddress(uintptr_t address) {
@@ -67,6 +140,7 @@ ResolvedAddress resolveAddress(uintptr_t address) {
     r.module = baseName(info.dli_fname);
     r.offset = uint32_t(address - reinterpret_cast<uintptr_t>(info.dli_fbase));
     r.symbol = demangle(info.dli_sname);
+    lineTables().lookup(address - 1, r.file, r.line);
     return r;
 }
 
