@@ -122,8 +122,14 @@ private:
                 return;
             }
             Element* closing = self->mOpen.back().get();
-            closing->endLine = int32_t(XML_GetCurrentLineNumber(self->mParser));
-            closing->endColumn = int32_t(XML_GetCurrentColumnNumber(self->mParser));
+            if (XML_GetCurrentByteCount(self->mParser) == 0) {
+                // An empty-element tag such as <b/>: it ends where it starts.
+                closing->endLine = closing->startLine;
+                closing->endColumn = closing->startColumn;
+            } else {
+                closing->endLine = int32_t(XML_GetCurrentLineNumber(self->mParser));
+                closing->endColumn = int32_t(XML_GetCurrentColumnNumber(self->mParser));
+            }
             self->mOpen.pop_back();
         });
     }
