@@ -523,5 +523,249 @@ void HttpResponse::skipRest() {
     discardRest();
 }
 
+// ---- HttpSeekableStream ------------------------------------------------
+
+namespace {
+
+std::string describeFailure(const Exception& e) {
+    return e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
+}
+
+std::string headerOrEmpty(const HeaderMap& headers, const std::string& name) {
+    auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+}
+
+// "bytes START-END/TOTAL": false when the text is not of that form.
+bool parseContentRange(const std::string& text, long long* start, long long* total) {
+    long long end = 0;
+    char slashRest[32] = {};
+    if (std::sscanf(text.c_str(), "bytes %lld-%lld/%31s", start, &end, slashRest) != 3) {
+        return false;
+    }
+    *total = std::strcmp(slashRest, "*") == 0 ? -1 : std::atoll(slashRest);
+    return true;
+}
+
+}  // namespace
+
+HttpSeekableStream::HttpSeekableStream(const ref<URI>& address, const SocketTimeouts& timeouts)
+    : mAddress(address), mTimeouts(timeouts), mSize(-1), mPosition(0), mClosed(false), mResponseDelivered(0) {
+    if (!mAddress) {
+        throw NullPointerException("HttpSeekableStream: no address");
+    }
+    mPeer = SocketAddress(resolveHost(mAddress->getHost()), mAddress->getPort());
+    mConnection = new HttpConnection(mPeer, mTimeouts);
+    ref<HttpResponse> head = mConnection->send(makeRequest("HEAD"));
+    int32_t code = head->getStatusCode();
+    if (code < 200 || code > 299) {
+        throw IOException(formatString("http request failed: %s", head->getStatusLine().c_str()));
+    }
+    const HeaderMap& headers = head->getHeaders();
+    auto length = headers.find("Content-Length");
+    if (length == headers.end()) {
+        throw IOException("content length unknown");
+    }
+    try {
+        mSize = parseContentLength(length->second);
+    } catch (const ParseException& e) {
+        throw IOException("content length unknown", e);
+    }
+    mEntityTag = headerOrEmpty(headers, "ETag");
+    head->close();
+}
+
+HttpSeekableStream::~HttpSeekableStream() {}
+
+ref<HttpRequest> HttpSeekableStream::makeRequest(const std::string& method) const {
+    ref<HttpRequest> request(new HttpRequest());
+    request->setMethodAndPath(method, mAddress->getRequestTarget());
+    request->setHeader("Host", mAddress->getHost());
+    return request;
+}
+
+void HttpSeekableStream::dropConnection() {
+    mResponse = nullptr;
+    if (mConnection) {
+        ref<HttpConnection> connection = mConnection;
+        mConnection = nullptr;
+        try {
+            connection->close();
+        } catch (const Exception&) {
+            // The connection is given up either way.
+        }
+    }
+}
+
+void HttpSeekableStream::finishResponse() {
+    if (!mResponse) {
+        return;
+    }
+    try {
+        mResponse->close();
+        mResponse = nullptr;
+    } catch (const Exception&) {
+        dropConnection();
+    }
+}
+
+void HttpSeekableStream::requestRange(int length) {
+    finishResponse();
+    if (mClosed) {
+        throw StreamClosedException();
+    }
+    int32_t n = std::min<int64_t>(length, int64_t(mSize) - mPosition);
+    if (n <= 0) {
+        throw EOFException();
+    }
+    ref<HttpRequest> request = makeRequest("GET");
+    request->setHeader("Range", formatString("bytes=%d-%d", mPosition, mPosition + n - 1));
+    if (mConnection) {
+        bool ready = false;
+        try {
+            ready = mConnection->isReady();
+        } catch (const Exception&) {
+        }
+        if (!ready) {
+            dropConnection();
+        }
+    }
+    if (!mConnection) {
+        mConnection = new HttpConnection(mPeer, mTimeouts);
+    }
+    mResponse = mConnection->send(request);
+    mResponseDelivered = 0;
+    if (mResponse->getStatusCode() != 206) {
+        throw IOException(formatString("http request failed: %s", mResponse->getStatusLine().c_str()));
+    }
+    const HeaderMap& headers = mResponse->getHeaders();
+    long long start = 0;
+    long long total = 0;
+    if (parseContentRange(headerOrEmpty(headers, "Content-Range"), &start, &total)) {
+        if (total >= 0 && total != mSize) {
+            throw ResourceChangedException(
+                formatString("http resource size has changed: %d -> %lld", mSize, total));
+        }
+        if (start != mPosition) {
+            throw IOException(formatString("http range reply starts at %lld, not at %d", start, mPosition));
+        }
+    }
+    std::string tag = headerOrEmpty(headers, "ETag");
+    if (!tag.empty() && tag != mEntityTag) {
+        if (!mEntityTag.empty()) {
+            TE_LOG(WARN)("http etag has changed: '%s' -> '%s'", mEntityTag.c_str(), tag.c_str());
+            throw ResourceChangedException(
+                formatString("http etag has changed: '%s' -> '%s'", mEntityTag.c_str(), tag.c_str()));
+        }
+        mEntityTag = tag;
+    }
+}
+
+int32_t HttpSeekableStream::available() {
+    if (mClosed) {
+        throw StreamClosedException();
+    }
+    return mSize - mPosition;
+}
+
+int32_t HttpSeekableStream::read(void* buffer, int length) {
+    if (mClosed) {
+        throw StreamClosedException();
+    }
+    int32_t n = std::min<int64_t>(length, int64_t(mSize) - mPosition);
+    if (n <= 0) {
+        return -1;
+    }
+    int failures = 0;
+    for (;;) {
+        std::string reason;
+        Exception failure;
+        bool thrown = false;
+        try {
+            if (!mConnection || !mResponse) {
+                requestRange(length);
+            }
+            int32_t count = mResponse->read(buffer, n);
+            if (count >= 1) {
+                mPosition += count;
+                mResponseDelivered += count;
+                return count;
+            }
+            if (mResponseDelivered > 0) {
+                // The range is used up; the next one goes over a new connection.
+                dropConnection();
+                continue;
+            }
+            reason = "empty range reply";
+        } catch (const ResourceChangedException&) {
+            dropConnection();
+            throw;
+        } catch (const IOException& e) {
+            reason = describeFailure(e);
+            failure = e;
+            thrown = true;
+        } catch (const ParseException& e) {
+            reason = describeFailure(e);
+            failure = e;
+            thrown = true;
+        } catch (const NotImplementedException& e) {
+            reason = describeFailure(e);
+            failure = e;
+            thrown = true;
+        }
+        dropConnection();
+        if (++failures > MAX_RANGE_RETRIES) {
+            std::string message = formatString("http request failed: %s", reason.c_str());
+            if (thrown) {
+                throw IOException(message, failure);
+            }
+            throw IOException(message);
+        }
+        TE_LOG(INFO)("range request failed (%s), trying again", reason.c_str());
+    }
+}
+
+int32_t HttpSeekableStream::read() { throw NotImplementedException("HttpSeekableStream::read()"); }
+
+void HttpSeekableStream::moveTo(int64_t position) {
+    if (position < 0) {
+        throw IOException("trying to seek past the beginning of the stream");
+    }
+    if (position > mSize) {
+        throw EOFException();
+    }
+    mPosition = int32_t(position);
+}
+
+void HttpSeekableStream::skip(int count) {
+    finishResponse();
+    if (mClosed) {
+        throw StreamClosedException();
+    }
+    moveTo(int64_t(mPosition) + count);
+}
+
+void HttpSeekableStream::seek(int offset, SeekMode::t mode) {
+    finishResponse();
+    int64_t target = 0;
+    switch (mode) {
+    case SeekMode::BEGIN: target = offset; break;
+    case SeekMode::CURRENT: target = int64_t(mPosition) + offset; break;
+    case SeekMode::END: target = int64_t(mSize) + offset; break;
+    default: TE_NOTREACHED("invalid seekmode");
+    }
+    moveTo(target);
+}
+
+void HttpSeekableStream::close() {
+    mClosed = true;
+    ref<HttpConnection> connection = mConnection;
+    mConnection = nullptr;
+    mResponse = nullptr;
+    if (connection) {
+        connection->close();
+    }
+}
+
 }  // namespace http_client
 }  // namespace tovak::io::net

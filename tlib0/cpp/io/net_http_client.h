@@ -181,6 +181,59 @@ private:
     Exception mHeadFailure;
 };
 
+// A remote resource as a read-only, seekable stream: a HEAD request learns
+// its size and entity tag, ranged GET requests fetch what is read. A range
+// that fails (a reply other than 206, a short or broken reply, a network
+// failure) is requested again over a new connection, at most MAX_RANGE_RETRIES
+// times in a row before io::IOException "http request failed: %s". A range
+// whose entity tag differs from the one seen before means the resource has
+// changed under the reader: ResourceChangedException, never mixed content.
+TE_DEFINE_EXCEPTION(ResourceChangedException, IOException, "tovak::io::net::http_client::ResourceChangedException");
+
+class HttpSeekableStream : public IStream, public SimpleIObject {
+public:
+    static constexpr int MAX_RANGE_RETRIES = 3;
+
+    explicit HttpSeekableStream(const ref<URI>& address, const SocketTimeouts& timeouts = SocketTimeouts());
+    ~HttpSeekableStream() override;
+
+    int32_t getSize() const { return mSize; }
+    const std::string& getEntityTag() const { return mEntityTag; }
+
+    int32_t available() override;
+    int32_t read(void* buffer, int length) override;
+    // Not offered: throws NotImplementedException.
+    int32_t read() override;
+    void skip(int count) override;
+    void seek(int offset, SeekMode::t mode) override;
+    int32_t tell() override { return mPosition; }
+    void close() override;
+    bool isReadable() override { return true; }
+    bool isWritable() override { return false; }
+    bool isSeekable() override { return true; }
+
+private:
+    ref<HttpRequest> makeRequest(const std::string& method) const;
+    void requestRange(int length);
+    void dropConnection();
+    // Finishes the current reply so that the connection takes the next
+    // request; a reply that cannot be finished takes the connection with it.
+    void finishResponse();
+    void moveTo(int64_t position);
+
+    ref<URI> mAddress;
+    SocketAddress mPeer;
+    SocketTimeouts mTimeouts;
+    ref<HttpConnection> mConnection;
+    ref<HttpResponse> mResponse;
+    std::string mEntityTag;
+    int32_t mSize;
+    int32_t mPosition;
+    bool mClosed;
+    // Body bytes the current reply has delivered.
+    int32_t mResponseDelivered;
+};
+
 // Parses a Content-Length value: decimal digits only, at most 2147483647;
 // anything else throws ParseException "invalid Content-Length: '%s'".
 int32_t parseContentLength(const std::string& value);
