@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/util.h"
@@ -317,7 +318,7 @@ std::string HttpResponse::readHeadLine() {
 
 void HttpResponse::parseHead() {
     if (mHeadBroken) {
-        throw mHeadFailure;
+        std::rethrow_exception(mHeadFailure);
     }
     if (mStatusCode != -1) {
         return;
@@ -370,9 +371,9 @@ void HttpResponse::parseHead() {
         }
         mHeaders = headers;
         mContentLength = contentLength;
-    } catch (const Exception& e) {
+    } catch (const Exception&) {
         mHeadBroken = true;
-        mHeadFailure = e;
+        mHeadFailure = std::current_exception();
         throw;
     }
     mStatusLine = statusLine;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
 
@@ -178,7 +179,7 @@ private:
     // A head that failed after its status line leaves the reply unreadable;
     // every later use throws the same exception.
     bool mHeadBroken;
-    Exception mHeadFailure;
+    std::exception_ptr mHeadFailure;
 };
 
 // A remote resource as a read-only, seekable stream: a HEAD request learns
