@@ -24,7 +24,20 @@ uintptr_t gProgramBase = 0;
 
 thread_local bool tEnabled = false;
 thread_local bool tInHandler = false;
-thread_local void* tAltStack = nullptr;
+// The thread's alternate signal stack, unmapped when the thread ends.
+struct AltStack {
+    void* memory = nullptr;
+    ~AltStack() {
+        if (memory) {
+            stack_t ss;
+            std::memset(&ss, 0, sizeof ss);
+            ss.ss_flags = SS_DISABLE;
+            sigaltstack(&ss, nullptr);
+            munmap(memory, ALT_STACK_SIZE);
+        }
+    }
+};
+thread_local AltStack tAltStack;
 thread_local FaultInfo tInfo;
 
 uint32_t codeFor(int sig, int siCode) {
@@ -139,17 +152,17 @@ void enableFaultHandlingForThisThread() {
     if (tEnabled) {
         return;
     }
-    if (!tAltStack) {
+    if (!tAltStack.memory) {
         void* mem = mmap(nullptr, ALT_STACK_SIZE, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mem == MAP_FAILED) {
             return;
         }
-        tAltStack = mem;
+        tAltStack.memory = mem;
     }
     stack_t ss;
     std::memset(&ss, 0, sizeof ss);
-    ss.ss_sp = tAltStack;
+    ss.ss_sp = tAltStack.memory;
     ss.ss_size = ALT_STACK_SIZE;
     if (sigaltstack(&ss, nullptr) != 0) {
         return;

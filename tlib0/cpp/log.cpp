@@ -168,14 +168,16 @@ void logPrintfNoLine(FileLogger* logger, int level, const char* format, ...) {
     va_end(args);
 }
 
-void setLogFileName(const char* name) {
+bool setLogFileName(const char* name) {
     Writer& w = writer();
     std::lock_guard<std::mutex> guard(w.lock);
+    bool wasOpen = w.file != nullptr;
     if (w.file) {
         std::fclose(w.file);
         w.file = nullptr;
     }
     w.fileName = name ? name : "";
+    return wasOpen;
 }
 
 std::string getLogFileName() {

@@ -70,7 +70,8 @@ void logPrintfNoLine(FileLogger* logger, int level, const char* format, ...)
 
 // The log file's name; lines go to "c:/tovak.log" until it is set. Setting it
 // closes the open file; the next line opens (and empties) the new one.
-void setLogFileName(const char* name);
+// Returns whether a file was open.
+bool setLogFileName(const char* name);
 std::string getLogFileName();
 
 // The calling thread's trace-scope indentation.

@@ -28,7 +28,10 @@ ProfileNode::ProfileNode(const char* name)
             ++gCurrentNodeNum;
         }
     }
-    TE_VERIFY(gCurrentNodeNum < int(TE_ARRAY_COUNT(gProfileNodes)));
+    if (!(gCurrentNodeNum < int(TE_ARRAY_COUNT(gProfileNodes)))) {
+        detail::failedCheck(g_fileLogger, LogLevel::VERIFY, __LINE__, "%s",
+                            "gCurrentNodeNum < TE_ARRAY_COUNT(gProfileNodes)");
+    }
     TE_VERIFY(!gProfileNodeHasDestructed);
 }
 

@@ -1,0 +1,180 @@
+#include "tlib0/cpp/tlib0_app.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "platform/sys/files.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/std_filesystem.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/tovak_basedir.h"
+#include "tlib0/cpp/util.h"
+#include "tlib0/cpp/win32/win32_exception.h"
+
+namespace tovak {
+
+Version::Version(const std::string& text) : major(0), minor(0), patch(0) {
+    size_t first = text.find('.');
+    size_t second = first == std::string::npos ? std::string::npos : text.find('.', first + 1);
+    if (second == std::string::npos) {
+        throw InvalidArgumentException(formatString("bad version string: %s", text.c_str()));
+    }
+    std::string pieces[3] = {text.substr(0, first), text.substr(first + 1, second - first - 1),
+                             text.substr(second + 1)};
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        if (std::sscanf(pieces[i].c_str(), "%d", &values[i]) != 1) {
+            throw InvalidArgumentException(formatString("bad version string: %s", text.c_str()));
+        }
+    }
+    major = uint8_t(values[0]);
+    minor = uint8_t(values[1]);
+    patch = uint8_t(values[2]);
+}
+
+std::string Version::toString() const { return formatString("%u.%u.%u", major, minor, patch); }
+
+bool Version::isNewerThan(const Version& other) const {
+    if (major != other.major) {
+        return major > other.major;
+    }
+    if (minor != other.minor) {
+        return minor > other.minor;
+    }
+    return patch > other.patch;
+}
+
+namespace {
+
+// The files of the working directory with the extension ".log". Names that a
+// path cannot hold (a "notes (1).log", say) are none of this application's and
+// are passed over.
+std::vector<io::tepath> logFiles(io::IFileSystem* fs) {
+    std::vector<std::string> names;
+    std::vector<io::tepath> logs;
+    if (!platform::sys::listDirectory(".", names)) {
+        clearLastError();
+        return logs;
+    }
+    for (const std::string& name : names) {
+        if (!io::isValidPathName(name)) {
+            continue;
+        }
+        io::tepath path(name);
+        if (path.getExtension() != ".log") {
+            continue;
+        }
+        if (fs->exists(path) && fs->isFile(path)) {
+            logs.push_back(path);
+        }
+    }
+    return logs;
+}
+
+// The number n of "<appName>.<n>.log", or -1 when the name is not of that form.
+int logNumber(const std::string& name, const std::string& appName) {
+    size_t last = name.rfind('.');
+    if (last == std::string::npos || last == 0) {
+        return -1;
+    }
+    size_t before = name.rfind('.', last - 1);
+    if (before == std::string::npos) {
+        return -1;
+    }
+    if (name.substr(0, before) != appName) {
+        return -1;
+    }
+    int n;
+    if (std::sscanf(name.substr(before + 1, last - before - 1).c_str(), "%d", &n) != 1) {
+        return -1;
+    }
+    return n;
+}
+
+void rotateLogs(io::IFileSystem* fs, const std::string& appName) {
+    std::vector<io::tepath> own;
+    for (const io::tepath& p : logFiles(fs)) {
+        if (logNumber(p.getName(), appName) >= 0) {
+            own.push_back(p);
+        }
+    }
+    try {
+        while (own.size() > size_t(MAX_LOG_FILES)) {
+            size_t oldest = 0;
+            int64_t oldestTime = fs->getModificationTime(own[0]);
+            for (size_t i = 1; i < own.size(); ++i) {
+                int64_t t = fs->getModificationTime(own[i]);
+                if (t < oldestTime) {
+                    oldest = i;
+                    oldestTime = t;
+                }
+            }
+            fs->remove(own[oldest]);
+            own.erase(own.begin() + long(oldest));
+        }
+    } catch (const Exception&) {
+        // A log that cannot be removed stops the rotation; the program runs on.
+    }
+}
+
+}  // namespace
+
+void initApplication(const AppInfo* info, const std::string& baseDir) {
+    if (!info || info->name.empty()) {
+        TE_NOTREACHED("invalid appInfo");
+    }
+    ref<io::IFileSystem> fs(new io::StdFileSystem);
+    {
+        io::tepath base(baseDir);
+        if (!fs->exists(base) || !fs->isDirectory(base)) {
+            TE_LOG(WARN)("no tvec base dir found at: '%s'", baseDir.c_str());
+        }
+    }
+
+    int highest = 0;
+    for (const io::tepath& p : logFiles(fs.get())) {
+        int n = logNumber(p.getName(), info->name);
+        if (n > highest) {
+            highest = n;
+        }
+    }
+    int number = highest;
+    std::string name = formatString("%s.%d.log", info->name.c_str(), number);
+    while (fs->exists(io::tepath(name))) {
+        ++number;
+        name = formatString("%s.%d.log", info->name.c_str(), number);
+    }
+    name = name.substr(0, 255);
+
+    std::string oldName = getLogFileName();
+    if (setLogFileName(name.c_str())) {
+        TE_LOG(WARN)("some logging has already occured, to filename: '%s'", oldName.c_str());
+    }
+    TE_LOG(INFO)("start logging to: '%s'", name.c_str());
+
+    rotateLogs(fs.get(), info->name);
+}
+
+int runApplication(int argc, char** argv, const AppInfo* info, RealMainFunction realMain) {
+    installSETranslator();
+    try {
+        const std::string& baseDir = initBaseDir(argc > 0 && argv ? argv[0] : nullptr);
+        initApplication(info, baseDir);
+        AppArgs args{argc, argv};
+        realMain(&args);
+        TE_LOG(INFO)("normal process termination");
+        return 0;
+    } catch (const Exception& e) {
+        e.printStackTrace();
+        return -1;
+    } catch (const std::exception& e) {
+        TE_LOG(INFO)("std::exception during execution: '%s'", e.what());
+        return -2;
+    } catch (...) {
+        TE_LOG(INFO)("unknown error during execution");
+        return -3;
+    }
+}
+
+}  // namespace tovak
