@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/util.h"
@@ -765,6 +766,99 @@ void HttpSeekableStream::close() {
     mResponse = nullptr;
     if (connection) {
         connection->close();
+    }
+}
+
+// ---- HttpDownloadTask --------------------------------------------------
+
+HttpDownloadTask::HttpDownloadTask(const ref<URI>& address, const ref<IFileSystem>& fileSystem,
+                                   const tepath& destination, const SocketTimeouts& timeouts)
+    : TaskImplMixin("HTTP GET " + (address ? address->toString() : std::string())),
+      mAddress(address),
+      mFileSystem(fileSystem),
+      mDestination(destination),
+      mTimeouts(timeouts) {
+    if (!mAddress || !mFileSystem) {
+        throw NullPointerException("HttpDownloadTask: no address or file system");
+    }
+}
+
+HttpDownloadTask::~HttpDownloadTask() {
+    if (mProgressTask) {
+        mProgressTask->observers.removeObserver(this);
+    }
+}
+
+void HttpDownloadTask::onProgress() {
+    float progress;
+    {
+        thread::ScopedLock lock(getState().mutex);
+        thread::ScopedLock progressLock(mProgressTask->getState().mutex);
+        progress = mProgressTask->getState().progress;
+        getState().progress = progress;
+    }
+    notifyObservers();
+}
+
+void HttpDownloadTask::complete() {
+    markRunning();
+    try {
+        download();
+    } catch (const Exception& e) {
+        e.printStackTrace();
+        markFailed(e);
+        throw;
+    }
+    markFinished();
+}
+
+void HttpDownloadTask::download() {
+    ref<HttpSeekableStream> stream(new HttpSeekableStream(mAddress, mTimeouts));
+    tepath temporary;
+    ref<IStream> out;
+    try {
+        out = mFileSystem->createTempFile(&temporary);
+        int32_t size = stream->getSize();
+        // An empty resource counts as one byte so that the progress stays a
+        // number.
+        unsigned total = size < 0 ? UNKNOWN_SIZE_TOTAL : unsigned(std::max(size, 1));
+        mProgressTask = new StreamInputProgressTask(ref<IStream>(stream), total);
+        mProgressTask->observers.addObserver(this, [this] { onProgress(); });
+
+        std::vector<uint8_t> piece(COPY_PIECE);
+        for (;;) {
+            int32_t count = mProgressTask->read(piece.data(), COPY_PIECE);
+            if (count < 0) {
+                break;
+            }
+            out->write(piece.data(), count);
+        }
+        mProgressTask->observers.removeObserver(this);
+        ref<IStream> finished = out;
+        out = nullptr;
+        finished->close();
+        mFileSystem->rename(temporary, mDestination, true);
+        stream->close();
+    } catch (const Exception&) {
+        if (mProgressTask) {
+            mProgressTask->observers.removeObserver(this);
+        }
+        try {
+            stream->close();
+        } catch (const Exception&) {
+        }
+        try {
+            if (out) {
+                out->close();
+            }
+            if (!temporary.empty() && mFileSystem->exists(temporary)) {
+                mFileSystem->remove(temporary);
+            }
+        } catch (const Exception& cleanup) {
+            TE_LOG(WARN)("cannot remove the temporary file '%s': %s", temporary.c_str(),
+                         cleanup.getMessage().c_str());
+        }
+        throw;
     }
 }
 

@@ -17,9 +17,12 @@
 
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/std_filesystem.h"
 #include "tlib0/cpp/io/streams.h"
+#include "tlib0/cpp/io/tepath.h"
 #include "tlib0/cpp/io/win32/net_win32.h"
 #include "tlib0/cpp/iobject.h"
+#include "tlib0/cpp/task.h"
 
 namespace tovak::io::net {
 
@@ -233,6 +236,38 @@ private:
     bool mClosed;
     // Body bytes the current reply has delivered.
     int32_t mResponseDelivered;
+};
+
+// Copies a remote resource through a seekable HTTP stream into a temporary
+// file of a file system, reporting its progress, then renames the file to
+// the destination, replacing what is there. complete() runs the download on
+// the calling thread; runTaskInThread runs it in the background. A failure
+// is logged, stored in the task state (failed) and thrown on; the
+// destination is then untouched and the temporary file is removed.
+class HttpDownloadTask : public task::TaskImplMixin, public SimpleIObject {
+public:
+    static constexpr int COPY_PIECE = 16384;
+    // The progress total when the size is unknown.
+    static constexpr unsigned UNKNOWN_SIZE_TOTAL = 1048576;
+
+    HttpDownloadTask(const ref<URI>& address, const ref<IFileSystem>& fileSystem, const tepath& destination,
+                     const SocketTimeouts& timeouts = SocketTimeouts());
+    ~HttpDownloadTask() override;
+
+    void complete() override;
+
+    // Null until the download runs.
+    ref<StreamInputProgressTask> getProgressTask() const { return mProgressTask; }
+
+private:
+    void download();
+    void onProgress();
+
+    ref<URI> mAddress;
+    ref<IFileSystem> mFileSystem;
+    tepath mDestination;
+    SocketTimeouts mTimeouts;
+    ref<StreamInputProgressTask> mProgressTask;
 };
 
 // Parses a Content-Length value: decimal digits only, at most 2147483647;
