@@ -529,8 +529,18 @@ void HttpResponse::skipRest() {
 
 namespace {
 
+const char RANGE_FAILED[] = "http request failed: ";
+
+// What went wrong with one range, for the message of the final failure.
 std::string describeFailure(const Exception& e) {
-    return e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
+    const std::string& message = e.getMessage();
+    if (message.empty()) {
+        return e.getTypeName();
+    }
+    if (message.rfind(RANGE_FAILED, 0) == 0) {
+        return message.substr(sizeof RANGE_FAILED - 1);
+    }
+    return message;
 }
 
 std::string headerOrEmpty(const HeaderMap& headers, const std::string& name) {
