@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/tlib0/net_test_support.h"
 #include "tlib0/cpp/io/win32/net_win32.h"
@@ -191,4 +192,21 @@ TEST(Net, ReceiveTimeLimit) {
     // The socket stays usable.
     p.peer->write(uint8_t(7));
     EXPECT_EQ(p.client->read(), 7);
+}
+
+TEST(Net, ConnectTimeLimit) {
+    // A listener that never accepts and whose queue is full drops further
+    // connection attempts, so a connect waits until its limit.
+    ref<TcpServerSocket> server(new TcpServerSocket(0, 0, InetAddress::getLoopback()));
+    uint16_t port = server->getLocalPort();
+    std::vector<ref<TcpSocket>> queued;
+    std::string message;
+    for (int i = 0; i < 16 && message.empty(); ++i) {
+        try {
+            queued.push_back(new TcpSocket(InetAddress::getLoopback(), port, SocketTimeouts{300, 0}));
+        } catch (const SocketException& e) {
+            message = e.getMessage();
+        }
+    }
+    EXPECT_EQ(message, "connect() timed out after 300 ms");
 }
