@@ -207,4 +207,8 @@ int resolveIPv4(const char* host, uint32_t* address) {
 
 const char* lookupErrorText(int code) { return ::gai_strerror(code); }
 
+bool lookupFoundNoIPv4(int code) {
+    return code == EAI_FAMILY || code == EAI_ADDRFAMILY || code == EAI_NODATA;
+}
+
 }  // namespace platform::sys

@@ -63,5 +63,8 @@ int peerAddress(SocketHandle handle, uint32_t* address, uint16_t* port);
 // success; otherwise the lookup's error code, whose text is lookupErrorText.
 int resolveIPv4(const char* host, uint32_t* address);
 const char* lookupErrorText(int code);
+// True for a lookup error meaning that the name exists without an IPv4
+// address.
+bool lookupFoundNoIPv4(int code);
 
 }  // namespace platform::sys

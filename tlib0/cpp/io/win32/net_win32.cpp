@@ -60,6 +60,9 @@ std::string InetAddress::toString() const {
 InetAddress resolveHost(const std::string& host) {
     uint32_t value = 0;
     int result = sys::resolveIPv4(host.c_str(), &value);
+    if (result != 0 && sys::lookupFoundNoIPv4(result)) {
+        throw IOException("gethostbyname() did not return an AF_INET address");
+    }
     if (result != 0) {
         throw IOException(formatString("cannot resolve host '%s': %s", host.c_str(),
                                        sys::lookupErrorText(result)));
@@ -128,10 +131,16 @@ void TcpSocket::setTimeouts(const SocketTimeouts& timeouts) {
     }
 }
 
+// Without a limit no socket option is touched, unless an earlier limit has
+// to be lifted.
 void TcpSocket::applyReceiveTimeout() {
+    if (mTimeouts.receiveMs <= 0 && !mReceiveLimitSet) {
+        return;
+    }
     if (sys::setReceiveTimeout(mHandle, mTimeouts.receiveMs) != 0) {
         throwSocketError("setsockopt");
     }
+    mReceiveLimitSet = mTimeouts.receiveMs > 0;
 }
 
 void TcpSocket::markConnected() {

@@ -124,6 +124,7 @@ private:
     ref<thread::Mutex> mMutex;
     uint32_t mState;
     SocketTimeouts mTimeouts;
+    bool mReceiveLimitSet = false;
 };
 
 class TcpServerSocket : public SimpleIObject {
