@@ -27,7 +27,7 @@ public:
         if (!mReportsAvailable) {
             return 0;
         }
-        return int32_t(std::min<size_t>(size_t(mChunk), mData.size() - mPos));
+        return int32_t(std::min<size_t>(size_t(mChunk), mData.size() - mPos)) + overstate;
     }
     int32_t read(void* buffer, int length) override {
         checkOpen();
@@ -75,6 +75,8 @@ public:
     bool isWritable() override { return false; }
     bool isSeekable() override { return mSeekable; }
 
+    // Makes available() promise this many more bytes than there are.
+    int overstate = 0;
     int reads = 0;
     int zeroLengthReads = 0;
     int closes = 0;
@@ -389,6 +391,15 @@ TEST(ReadOnlyRandomAccessStreamAdapter, ZeroLengthReadReturnsZero) {
     EXPECT_EQ(a->read(b, 0), 0);
     EXPECT_EQ(src->zeroLengthReads, 0);
     EXPECT_EQ(a->read(b, 1), 1);
+}
+
+TEST(ReadOnlyRandomAccessStreamAdapter, SourceEndingBeforeItsPromiseKeepsTheBytes) {
+    ref<SlowSource> src(new SlowSource("abc", 2));
+    src->overstate = 5;
+    ref<ReadOnlyRandomAccessStreamAdapter> a(new ReadOnlyRandomAccessStreamAdapter(src));
+    EXPECT_THROW(a->available(), EOFException);
+    EXPECT_EQ(a->getStreamSize(), 3u);
+    EXPECT_EQ(readAllAsString(a.get()), "abc");
 }
 
 TEST(ReadOnlyRandomAccessStreamAdapter, AvailableAndCapabilities) {

@@ -49,6 +49,14 @@ private:
     std::promise<void> mEnded;
 };
 
+// Threads of runTaskInThread cannot be joined; wait until they have written
+// their last line.
+void waitForStartedThreads() {
+    while (thread::runningThreadCount() > 0) {
+        thread::sleep(1);
+    }
+}
+
 class NoWorkTask : public TaskImplMixin, public SimpleIObject {};
 
 struct Snapshot {
@@ -107,6 +115,7 @@ TEST(Task, RunsInItsOwnThreadReportingProgressToObservers) {
     task::runTaskInThread(t);
     task::waitForTask(t);
     ended.wait();
+    waitForStartedThreads();
     testing::internal::GetCapturedStderr();
 
     TaskState& s = t->getState();
@@ -154,6 +163,7 @@ TEST(Task, CancelWhileRunningIsOnlyARequest) {
     open.set_value();
     task::waitForTask(t);
     ended.wait();
+    waitForStartedThreads();
     testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(t->getState().finished);
@@ -167,7 +177,11 @@ TEST(Task, FailingTaskInAThread) {
     task::runTaskInThread(t);
     task::waitForTask(t);
     ended.wait();
-    testing::internal::GetCapturedStderr();
+    waitForStartedThreads();
+    std::string log = testing::internal::GetCapturedStderr();
+    // Logged with its stack by the thread, which then ended normally.
+    EXPECT_NE(log.find("stepping failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("normal thread termination"), std::string::npos) << log;
 
     TaskState& s = t->getState();
     thread::ScopedLock lock(s.mutex);

@@ -26,6 +26,14 @@ typedef ObserverManager<boost::function<void (int)>> IntSignal;
 
 void* key(int k) { return reinterpret_cast<void*>(intptr_t(k)); }
 
+// Started threads cannot be joined; wait until they have written their last
+// line, so that none is still logging when the test ends.
+void waitForStartedThreads() {
+    while (thread::runningThreadCount() > 0) {
+        thread::sleep(1);
+    }
+}
+
 // --- mutex ------------------------------------------------------------------
 
 TEST(Mutex, RecursiveLockNeedsOneUnlockPerLock) {
@@ -74,6 +82,25 @@ TEST(Mutex, UnlockOfAFreeMutexThrows) {
     EXPECT_THROW(m.unlock(), Win32Exception);
 }
 
+TEST(Mutex, MutexLeftByAThreadThatEndedIsTakenOver) {
+    thread::Mutex m;
+    std::thread quitter([&] {
+        m.lock();
+        m.lock();
+    });
+    quitter.join();
+    m.lock();
+    EXPECT_TRUE(m.isHeldByCurrentThread());
+    EXPECT_EQ(m.getLockDepth(), 1);
+    m.unlock();
+    EXPECT_FALSE(m.isHeldByCurrentThread());
+    std::thread other([&] {
+        m.lock();
+        m.unlock();
+    });
+    other.join();
+}
+
 TEST(Mutex, ScopedLockUnlocksWhenAnExceptionPasses) {
     thread::Mutex m;
     try {
@@ -111,6 +138,23 @@ int returnFive(void*) { return 5; }
 int throwTovak(void*) { throw InvalidArgumentException("bad argument here"); }
 int throwStd(void*) { throw std::runtime_error("std failure"); }
 int throwInt(void*) { throw 42; }
+
+int faultInThread(void* p) {
+    volatile int* target = static_cast<volatile int*>(p);
+    *target = 1;  // p is null: a hardware fault
+    return 0;
+}
+
+TEST(Thread, HardwareFaultEndsTheThreadAsATovakException) {
+    int code = 0;
+    testing::internal::CaptureStderr();
+    std::thread t([&] { code = thread::runThreadFunction(&faultInThread, nullptr); });
+    t.join();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, -1);
+    EXPECT_NE(log.find("thread terminating from tovak exception:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Win32SEHException"), std::string::npos) << log;
+}
 
 struct EndCase {
     thread::ThreadFunction fn;
@@ -166,7 +210,9 @@ TEST(Thread, StartThreadRunsTheFunctionOnANewThreadWithFaultTranslation) {
     testing::internal::CaptureStderr();
     thread::startThread(&probe, &p);
     done.wait();
-    testing::internal::GetCapturedStderr();
+    waitForStartedThreads();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("normal thread termination"), std::string::npos) << log;
     EXPECT_EQ(p.arg, &p);
     EXPECT_NE(p.threadId, platform::sys::currentThreadId());
     EXPECT_TRUE(p.faultHandling);
@@ -182,6 +228,7 @@ TEST(Thread, StartThreadWithAFunctionObject) {
         return 0;
     }));
     EXPECT_EQ(value.get(), 42);
+    waitForStartedThreads();
     testing::internal::GetCapturedStderr();
 }
 

@@ -37,6 +37,9 @@ bool TaskImplMixin::cancel() {
 
 void TaskImplMixin::notifyObservers() {
     observers.notify();
+    // The list's mutex before the state's, the order in which observers that
+    // read the state take them, so that no two threads can wait on each other.
+    thread::ScopedLock listLock(observers.getMutex());
     thread::ScopedLock lock(mState.mutex);
     if (mState.finished || mState.failed) {
         observers.removeAllObservers();
@@ -44,8 +47,12 @@ void TaskImplMixin::notifyObservers() {
 }
 
 void TaskImplMixin::addSubTask(const ref<ITask>& subtask) {
-    thread::ScopedLock lock(mState.mutex);
-    mState.subtasks.push_back(subtask);
+    {
+        thread::ScopedLock lock(mState.mutex);
+        mState.subtasks.push_back(subtask);
+    }
+    // Outside the state's mutex: the sub-task's notifications take this
+    // task's list and state mutexes in that order.
     subtask->observers.addObserver(static_cast<ITask*>(this),
                                    [this]() { this->notifyObservers(); });
 }

@@ -129,8 +129,17 @@ void ReadOnlyRandomAccessStreamAdapter::fillAvailable() {
     }
     uint32_t count = std::min<uint32_t>(uint32_t(n), CACHE_STEP);
     growCache(mStreamSize + count);
-    mSource->readFully(mCache->data + mStreamSize, int(count));
-    mStreamSize += count;
+    // As readFully, but the bytes that did arrive stay counted when the source
+    // ends before the promised count.
+    while (count > 0) {
+        int32_t got = mSource->read(mCache->data + mStreamSize, int(count));
+        if (got < 0) {
+            mSourceAtEnd = true;
+            throw EOFException();
+        }
+        mStreamSize += uint32_t(got);
+        count -= std::min(count, uint32_t(got));
+    }
 }
 
 void ReadOnlyRandomAccessStreamAdapter::fillTo(uint64_t target) {
@@ -274,10 +283,9 @@ int32_t StreamReader::read(void* buffer, int length) {
     if (length <= 0) {
         return 0;
     }
-    while (buffered() == 0) {
-        if (!refill()) {
-            return -1;
-        }
+    // One source read at most: a source with nothing to give yet gives 0.
+    if (buffered() == 0 && !refill()) {
+        return -1;
     }
     uint32_t n = std::min<uint32_t>(uint32_t(length), buffered());
     std::memcpy(buffer, mBuffer->data + mPos, n);

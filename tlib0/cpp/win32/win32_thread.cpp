@@ -1,5 +1,6 @@
 #include "tlib0/cpp/win32/win32_thread.h"
 
+#include <atomic>
 #include <exception>
 
 #include "platform/sys/clock.h"
@@ -35,6 +36,8 @@ void sleep(unsigned milliseconds) { platform::sys::sleepMilliseconds(millisecond
 
 namespace {
 
+std::atomic<int> gRunningThreads{0};
+
 // Allocated by startThread, freed by the new thread.
 struct ThreadStartRecord {
     ThreadFunction fn;
@@ -47,6 +50,7 @@ void* threadEntry(void* p) {
     void* arg = record->arg;
     delete record;
     int result = runThreadFunction(fn, arg);
+    gRunningThreads.fetch_sub(1);
     return reinterpret_cast<void*>(intptr_t(result));
 }
 
@@ -83,13 +87,17 @@ int runThreadFunction(ThreadFunction fn, void* arg) {
 void startThread(ThreadFunction fn, void* arg) {
     clearLastError();
     ThreadStartRecord* record = new ThreadStartRecord{fn, arg};
+    gRunningThreads.fetch_add(1);
     int rc = platform::sys::startDetachedThread(&threadEntry, record);
     if (rc != 0) {
+        gRunningThreads.fetch_sub(1);
         delete record;
     }
     platform::sys::setLastError(rc);
     checkLastError();
 }
+
+int runningThreadCount() { return gRunningThreads.load(); }
 
 void startThread(const boost::function<int ()>& fn) {
     boost::function<int ()>* copy = new boost::function<int ()>(fn);

@@ -70,6 +70,10 @@ void startThread(ThreadFunction fn, void* arg);
 // The same for a function object.
 void startThread(const boost::function<int ()>& fn);
 
+// How many threads made by startThread have not yet ended (they count until
+// their last log line is written).
+int runningThreadCount();
+
 // The body of every thread startThread makes, after the start record is
 // taken: installs the fault translator, calls fn(arg) and logs how it ended:
 // INFO "normal thread termination" and fn's result; an escaping Exception
