@@ -206,12 +206,17 @@ void HttpRequest::setHeader(const std::string& name, const std::string& value) {
 HttpConnection::HttpConnection(const SocketAddress& address, const SocketTimeouts& timeouts)
     : HttpConnection(ref<IStream>(new TcpSocket(address, timeouts))) {}
 
-HttpConnection::HttpConnection(const ref<IStream>& stream)
-    : mStream(stream), mReader(new StreamReader(stream)), mClosed(false) {
-    if (!mStream) {
+namespace {
+const ref<IStream>& requireStream(const ref<IStream>& stream) {
+    if (!stream) {
         throw NullPointerException("HttpConnection: no stream");
     }
+    return stream;
 }
+}  // namespace
+
+HttpConnection::HttpConnection(const ref<IStream>& stream)
+    : mStream(requireStream(stream)), mReader(new StreamReader(stream)), mClosed(false) {}
 
 HttpConnection::~HttpConnection() {
     if (mCurrent) {
