@@ -56,11 +56,7 @@ void RecursiveMutex::acquired() {
     }
 }
 
-int RecursiveMutex::lock() {
-    if (mInitError != 0) {
-        return mInitError;
-    }
-    int rc = pthread_mutex_lock(&mMutex);
+int RecursiveMutex::afterLock(int rc) {
     if (rc == EOWNERDEAD) {
         // The previous holder ended while holding it: take it over afresh.
         pthread_mutex_consistent(&mMutex);
@@ -74,21 +70,18 @@ int RecursiveMutex::lock() {
     return rc;
 }
 
+int RecursiveMutex::lock() {
+    if (mInitError != 0) {
+        return mInitError;
+    }
+    return afterLock(pthread_mutex_lock(&mMutex));
+}
+
 int RecursiveMutex::tryLock() {
     if (mInitError != 0) {
         return mInitError;
     }
-    int rc = pthread_mutex_trylock(&mMutex);
-    if (rc == EOWNERDEAD) {
-        pthread_mutex_consistent(&mMutex);
-        mOwner.store(0);
-        mDepth.store(0);
-        rc = 0;
-    }
-    if (rc == 0) {
-        acquired();
-    }
-    return rc;
+    return afterLock(pthread_mutex_trylock(&mMutex));
 }
 
 int RecursiveMutex::unlock() {

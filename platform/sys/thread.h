@@ -44,6 +44,8 @@ public:
 
 private:
     void acquired();
+    // Completes a lock or try-lock with its result code.
+    int afterLock(int rc);
 
     pthread_mutex_t mMutex;
     int mInitError;
