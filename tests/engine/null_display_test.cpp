@@ -5,6 +5,7 @@
 
 #include "engine/cpp/video/image_header.h"
 #include "engine/cpp/video/null/null_display.h"
+#include "engine/cpp/video/null/null_video_driver.h"
 #include "tests/engine/null_display_helpers.h"
 #include "tlib0/cpp/buffer.h"
 
@@ -404,4 +405,40 @@ TEST(Image, PixelFormatSizesAndPitch) {
     Image copied(1, 2, PixelFormat::RGBA, 4, source);
     EXPECT_EQ(copied.pixels[7], 8);
     EXPECT_EQ(Image(5, 1, PixelFormat::BGR).pitch, 15);
+}
+
+TEST(NullVideoDriver, ConfigurationsOnceThenOneDisplayEach) {
+    ref<NullVideoDriver> driver(new NullVideoDriver());
+    try {
+        driver->getDisplays();
+        ADD_FAILURE();
+    } catch (const ConfigurationException& e) {
+        EXPECT_EQ(e.getMessage(), "Display configs have not been set");
+    }
+    try {
+        driver->setDisplayConfigs({});
+        ADD_FAILURE();
+    } catch (const InvalidArgumentException& e) {
+        EXPECT_EQ(e.getMessage(), "displayConfigs array is empty");
+    }
+    ref<DisplayConfig> config(new DisplayConfig());
+    config->width = 1024;
+    driver->setDisplayConfig(config);
+    try {
+        driver->setDisplayConfig(config);
+        ADD_FAILURE();
+    } catch (const InitializationException& e) {
+        EXPECT_EQ(e.getMessage(), "Display configs have already been set");
+    }
+    try {
+        driver->getDisplay();
+        ADD_FAILURE();
+    } catch (const ConfigurationException& e) {
+        EXPECT_EQ(e.getMessage(), "Displays have not been initialized");
+    }
+    driver->reset();
+    ASSERT_EQ(driver->getDisplays().size(), 1u);
+    EXPECT_EQ(driver->getDisplay()->getDisplayConfig(), config.get());
+    // The display is reset: its class objects exist.
+    EXPECT_NE(driver->getNullDisplay()->getClassObject(SIMPLE3D_CLASS_OBJECT_ID), nullptr);
 }
