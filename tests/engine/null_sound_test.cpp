@@ -54,6 +54,9 @@ TEST(NullSound, SamplesPlayAndEnd) {
             EXPECT_EQ(e.getMessage(), "Invalid loopMode");
         }
     }
+    for (const char* bad : {"", "plain text", "RIFF....AVI "}) {
+        EXPECT_THROW(driver->loadSample(vantrel_test::bytesStream(bad)), SystemException) << bad;
+    }
     EXPECT_FALSE(driver->loadStream(vantrel_test::bytesStream("x")));
 }
 

@@ -1,9 +1,27 @@
 #include "engine/cpp/sound/null_sound.h"
 
+#include <cstring>
+
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/streams.h"
 
 namespace tovak::engine::sound {
+
+namespace {
+// MP3 (an ID3 tag or an MPEG audio frame header), RIFF WAVE or Ogg.
+bool looksLikeSound(const uint8_t* b, uint32_t n) {
+    if (n >= 3 && std::memcmp(b, "ID3", 3) == 0) {
+        return true;
+    }
+    if (n >= 2 && b[0] == 0xff && (b[1] & 0xe0) == 0xe0) {
+        return true;
+    }
+    if (n >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0) {
+        return true;
+    }
+    return n >= 4 && std::memcmp(b, "OggS", 4) == 0;
+}
+}  // namespace
 
 NullSoundSample::NullSoundSample(NullSoundDriver* driver, const ref<Buffer>& bytes)
     : mDriver(driver), mStream(false), mBytes(bytes), mBufferSize(0), mPlays(0) {}
@@ -87,6 +105,9 @@ ref<ISoundSample> NullSoundDriver::loadSample(ref<io::IStream> stream) {
     ref<Buffer> bytes(new Buffer());
     int32_t n = io::readAll(stream.get(), bytes.get(), 65536);
     bytes->resize(unsigned(n), true);
+    if (!looksLikeSound(bytes->data, bytes->size)) {
+        throw SystemException("undecodable sound data");
+    }
     return ref<ISoundSample>(new NullSoundSample(this, bytes));
 }
 

@@ -1,5 +1,5 @@
 // A sound driver without an output: samples are the bytes they were loaded
-// from, streams ask their fill function for one buffer of data at every
+// from (checked to be sound data), streams ask their fill function for one buffer of data at every
 // update while they play, and every play, stop, loop mode and volume is
 // recorded. For tests and for running the game without sound.
 #pragma once
@@ -83,6 +83,8 @@ public:
     void setConfig(ref<SoundDriverConfig> config) override { mConfig = config; }
     void setMasterVolume(float volume) override;
     float getMasterVolume() override { return mMasterVolume; }
+    // Keeps the bytes; data that is neither MP3, WAVE nor Ogg throws
+    // SystemException "undecodable sound data".
     ref<ISoundSample> loadSample(ref<io::IStream> stream) override;
     ref<ISoundSample> loadStream(ref<io::IStream> stream) override;
     ref<ISoundSample> createStream(const SoundMode& soundMode, int bufferSize, FillFunction fill) override;
