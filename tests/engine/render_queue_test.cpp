@@ -261,3 +261,32 @@ TEST(RenderQueue, DefaultsOfTheDisplay) {
     EXPECT_EQ(pass->renderStates->values.at(RenderStateId::FILL_MODE).getFillMode(), FillMode::RANDOM);
     EXPECT_EQ(pass->renderStates->parameters.count(RenderStateId::FF_COLOR), 1u);
 }
+
+TEST_F(RenderQueueTest, RecordedRenderStatesLayerDefaultsValuesAndParameters) {
+    display->setRecording(NullDisplay::ITEMS_AND_STATES);
+    ref<IndirectShader> shader = vantrel_test::makeShader("states", {0});
+    ref<RenderStateSet> set(new RenderStateSet());
+    set->setValue(RenderStateId::ALPHA_BLEND_ENABLE, ShaderValue(true));
+    set->setParameter(RenderStateId::FF_COLOR,
+                      ref<ShaderParameter>(new ShaderParameter(ShaderValue(geom::float4{{0.0f, 1.0f, 0.0f, 1.0f}}))));
+    // A slot nothing overrides: it fails and keeps the default.
+    set->setParameter(RenderStateId::ALPHA_REF, ref<ShaderParameter>(new ShaderParameter(ShaderValueType::float1)));
+    shader->target->passRefs[0]->pass->renderStates = set;
+    scene->add(ref<IEntity>(primitive(shader).get()));
+    LogCapture log;
+    display->update();
+    const auto& entry = display->getLastFrame().entries.at(0);
+    ASSERT_EQ(entry.states.size(), 1u);
+    const RenderStateValues& states = entry.states[0];
+    EXPECT_EQ(states.size(), 61u);
+    EXPECT_TRUE(states.at(RenderStateId::ALPHA_BLEND_ENABLE).getBoolean());
+    EXPECT_FLOAT_EQ(states.at(RenderStateId::FF_COLOR).getFloat4()[0], 0.0f);
+    EXPECT_FLOAT_EQ(states.at(RenderStateId::FF_COLOR).getFloat4()[1], 1.0f);
+    EXPECT_FLOAT_EQ(states.at(RenderStateId::ALPHA_REF).getFloat1(), 0.0f);
+    EXPECT_TRUE(states.at(RenderStateId::DEPTH_TEST_ENABLE).getBoolean());
+    EXPECT_EQ(countOf(log.text(), "Error while applying a renderstate:"), 1);
+
+    display->setRecording(NullDisplay::ENTRIES);
+    display->update();
+    EXPECT_TRUE(display->getLastFrame().entries.at(0).items.empty());
+}

@@ -65,7 +65,7 @@ bool renderItemLess(const RenderItem& a, const RenderItem& b) {
 // Queue
 
 RenderQueue::RenderQueue(RenderBackEnd* backEnd)
-    : mBackEnd(backEnd), mCount(0), mSorted(IndexLess{this}), mLastSchedulingReport(-10.0f) {}
+    : mBackEnd(backEnd), mCount(0), mSorted(IndexLess{this}), mLastSchedulingReport(-10.0f), mLastRenderStateReport(-10.0f) {}
 
 RenderQueue::~RenderQueue() {}
 
@@ -103,12 +103,56 @@ void RenderQueue::clear() {
 
 std::vector<uint32_t> RenderQueue::getSortedIndices() const { return std::vector<uint32_t>(mSorted.begin(), mSorted.end()); }
 
-void RenderQueue::reportSchedulingError(const Exception& e) {
+namespace {
+// Logs at most once a second of engine time per site.
+void reportRateLimited(float& last, const char* text, const Exception& e) {
     float now = gEngineInstance ? float(gEngineInstance->getTime()) : float(secondsSinceStart());
-    if (now - mLastSchedulingReport > 1.0f) {
-        mLastSchedulingReport = now;
-        TE_LOG(INFO)("Error while scheduling a batch:");
+    if (now - last > 1.0f) {
+        last = now;
+        TE_LOG(INFO)("%s", text);
         e.printStackTrace();
+    }
+}
+}  // namespace
+
+void RenderQueue::reportSchedulingError(const Exception& e) {
+    reportRateLimited(mLastSchedulingReport, "Error while scheduling a batch:", e);
+}
+
+void RenderQueue::reportRenderStateError(const Exception& e) {
+    reportRateLimited(mLastRenderStateReport, "Error while applying a renderstate:", e);
+}
+
+void resolveRenderStates(RenderQueue& queue, const RenderStateSet* defaults, uint32_t index, RenderStateValues& out) {
+    out.clear();
+    if (defaults) {
+        for (const auto& v : defaults->values) {
+            out[v.first] = v.second;
+        }
+    }
+    RenderItem& item = queue.getItem(index);
+    const RenderStateSet* set = item.renderStates;
+    if (!set) {
+        return;
+    }
+    for (const auto& v : set->values) {
+        out[v.first] = v.second;
+    }
+    RealShader* owner = item.passRef ? item.passRef->owner : nullptr;
+    ResolutionContext context{owner ? owner->overrider.get() : nullptr, &item.table};
+    for (const auto& p : set->parameters) {
+        try {
+            if (!p.second) {
+                throw InvalidStateException(formatString("null parameter for render state %d", int(p.first)));
+            }
+            const ShaderValue* value = p.second->resolve(&context);
+            if (!value) {
+                throw InvalidStateException(formatString("render state %d resolved to nothing", int(p.first)));
+            }
+            out[p.first] = *value;
+        } catch (const Exception& e) {
+            queue.reportRenderStateError(e);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -106,6 +107,8 @@ public:
 
     // Reports an error of scheduling at most once a second of engine time.
     void reportSchedulingError(const Exception& e);
+    // The same for a render state that failed to resolve; its own second.
+    void reportRenderStateError(const Exception& e);
 
 private:
     struct IndexLess {
@@ -121,7 +124,17 @@ private:
     std::multiset<uint32_t, IndexLess> mSorted;
     ref<RealShader> mDefaultShader;
     float mLastSchedulingReport;
+    float mLastRenderStateReport;
 };
+
+typedef std::map<shader::RenderStateId::t, shader::ShaderValue> RenderStateValues;
+
+// The render states one item is drawn with, in the order a drawing display
+// applies them: the fixed values of the defaults, then the fixed values of
+// the item's set, then the set's parameters resolved with the item's
+// context (formulas are evaluated now). A parameter that fails is reported
+// through the queue and the state keeps its earlier value.
+void resolveRenderStates(RenderQueue& queue, const RenderStateSet* defaults, uint32_t item, RenderStateValues& out);
 
 // A root that a display of this family draws.
 class GenericVideoRoot : public virtual IObject {

@@ -15,7 +15,7 @@ namespace tovak::engine::video::null_display {
 using namespace generic_display;
 
 NullDisplay::NullDisplay(ref<DisplayConfig> config)
-    : mConfig(config), mBackEnd(new RecordingBackEnd()), mQueue(mBackEnd.get()), mShowMode(0), mFrameCount(0) {
+    : mConfig(config), mBackEnd(new RecordingBackEnd()), mQueue(mBackEnd.get()), mShowMode(0), mRecording(ITEMS), mFrameCount(0) {
     if (!mConfig) {
         mConfig = ref<DisplayConfig>(new DisplayConfig());
         mConfig->title = "vantrel";
@@ -61,8 +61,14 @@ void NullDisplay::update() {
             mBackEnd->takeStaticImages();
             root->draw(identity);
             record.drawn = true;
-            for (uint32_t index : mQueue.getSortedIndices()) {
-                record.items.push_back(mQueue.getItem(index));
+            if (mRecording >= ITEMS) {
+                for (uint32_t index : mQueue.getSortedIndices()) {
+                    record.items.push_back(mQueue.getItem(index));
+                    if (mRecording >= ITEMS_AND_STATES) {
+                        record.states.emplace_back();
+                        resolveRenderStates(mQueue, mDefaultStates.get(), index, record.states.back());
+                    }
+                }
             }
             record.images = mBackEnd->takeStaticImages();
         }

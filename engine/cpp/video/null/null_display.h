@@ -33,6 +33,9 @@ struct EntryRecord {
     bool drawn = false;
     // In drawing order.
     std::vector<RenderItem> items;
+    // The render states of each item, as a drawing display would apply
+    // them; empty unless the display records states.
+    std::vector<generic_display::RenderStateValues> states;
     std::vector<StaticImageRecord> images;
 };
 
@@ -85,6 +88,12 @@ public:
     ref<IIndexBuffer> createIndexBuffer(int size) override;
     ref<IVertexDeclaration> createVertexDeclaration(const VertexElementList& elements) override;
 
+    // What a frame keeps: the entries alone, their render items too
+    // (the default), or the items with their resolved render states.
+    enum Recording { ENTRIES = 0, ITEMS = 1, ITEMS_AND_STATES = 2 };
+    void setRecording(Recording recording) { mRecording = recording; }
+    Recording getRecording() const { return mRecording; }
+
     // What the display was given.
     RecordingBackEnd* getBackEnd() { return mBackEnd.get(); }
     generic_display::RenderQueue& getRenderQueue() { return mQueue; }
@@ -111,6 +120,7 @@ private:
     std::map<std::string, ref<IClassObject>> mClassObjects;
     ref<input::ScriptedInputDevice> mPointer;
     int mShowMode;
+    Recording mRecording;
     uint32_t mFrameCount;
     FrameRecord mLastFrame;
     std::vector<FontRecord> mFonts;
