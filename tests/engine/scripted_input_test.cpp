@@ -27,7 +27,12 @@ TEST(ScriptedInput, DevicesWithTheGamesNames) {
     } catch (const KeyException& e) {
         EXPECT_EQ(e.getMessage(), "joystick");
     }
-    EXPECT_THROW(keyboard->getObject("escape"), KeyException);
+    // The keyboard knows the other names of its keys; the pointer does not.
+    EXPECT_EQ(keyboard->getObject("escape"), keyboard->getObject("esc"));
+    EXPECT_EQ(keyboard->getObject("numpad 7"), keyboard->getObject("num 7"));
+    EXPECT_EQ(findKeyNameAliases("numpad enter"), std::vector<std::string>{"num enter"});
+    EXPECT_TRUE(findKeyNameAliases("space").empty());
+    EXPECT_THROW(makeScriptedPointer()->getObject("escape"), KeyException);
 }
 
 TEST(ScriptedInput, FedEventsAndScheduledEventsByEngineTime) {

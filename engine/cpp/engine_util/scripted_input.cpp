@@ -22,7 +22,41 @@ ScriptedInputDevice::ScriptedInputDevice(const std::string& name, int type, cons
 
 ScriptedInputDevice::~ScriptedInputDevice() {}
 
-IInputObject* ScriptedInputDevice::getObject(const std::string& name) { return findInputObject(mObjects, name); }
+const std::vector<std::string>& findKeyNameAliases(const std::string& name) {
+    static const std::map<std::string, std::vector<std::string>> aliases = [] {
+        std::map<std::string, std::vector<std::string>> table;
+        auto add = [&](const std::string& a, const std::string& b) {
+            table[a].push_back(b);
+            table[b].push_back(a);
+        };
+        add("esc", "escape");
+        for (const char* key : {"7", "8", "9", "-", "4", "5", "6", "+", "1", "2", "3", "0", ".", "*", "enter", "/"}) {
+            add(std::string("num ") + key, std::string("numpad ") + key);
+        }
+        return table;
+    }();
+    static const std::vector<std::string> none;
+    auto it = aliases.find(name);
+    return it == aliases.end() ? none : it->second;
+}
+
+IInputObject* ScriptedInputDevice::getObject(const std::string& name) {
+    for (const ref<IInputObject>& o : mObjects) {
+        if (o->getName() == name) {
+            return o.get();
+        }
+    }
+    if (mKeyAliases) {
+        for (const std::string& alias : findKeyNameAliases(name)) {
+            for (const ref<IInputObject>& o : mObjects) {
+                if (o->getName() == alias) {
+                    return o.get();
+                }
+            }
+        }
+    }
+    throw KeyException(name);
+}
 
 void ScriptedInputDevice::feed(const std::string& object, float time, float value) {
     BufferedInputObject* o = checked_cast<BufferedInputObject>(getObject(object));
@@ -64,8 +98,10 @@ const std::vector<std::string>& ScriptedInputDriver::getKeyboardKeyNames() {
 }
 
 ScriptedInputDriver::ScriptedInputDriver() {
-    addDevice(ref<ScriptedInputDevice>(new ScriptedInputDevice(INPUT_KEYBOARD, IInputDevice::KEYBOARD,
-                                                               getKeyboardKeyNames())));
+    ref<ScriptedInputDevice> keyboard(new ScriptedInputDevice(INPUT_KEYBOARD, IInputDevice::KEYBOARD,
+                                                              getKeyboardKeyNames()));
+    keyboard->setKeyAliases(true);
+    addDevice(keyboard);
     addDevice(makeScriptedPointer(INPUT_MOUSE));
 }
 

@@ -15,6 +15,10 @@
 
 namespace tovak::engine::input {
 
+// The other usual names of a key ("esc" and "escape", "num 7" and
+// "numpad 7", ...), both ways; empty for a name without aliases.
+const std::vector<std::string>& findKeyNameAliases(const std::string& name);
+
 class ScriptedInputDevice : public IInputDevice, public SimpleIObject {
 public:
     // One object per name, in that order; type AXIS for names ending in
@@ -25,8 +29,10 @@ public:
     const std::string& getName() override { return mName; }
     int getType() override { return mType; }
     const InputObjectList& getObjects() override { return mObjects; }
-    // Exactly the name; KeyException with the name otherwise.
+    // Exactly the name, else (for a device made with key aliases) one of
+    // its aliases; KeyException with the name otherwise.
     IInputObject* getObject(const std::string& name) override;
+    void setKeyAliases(bool on) { mKeyAliases = on; }
 
     // Queues an event on the named object (KeyException when absent).
     void feed(const std::string& object, float time, float value);
@@ -38,6 +44,7 @@ private:
     std::string mName;
     int mType;
     InputObjectList mObjects;
+    bool mKeyAliases = false;
 };
 
 // The window pointer's objects: "x-axis", "y-axis", "z-axis", "button 0" to
