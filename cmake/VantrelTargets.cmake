@@ -1,14 +1,18 @@
 # Helpers shared by the libraries' build files.
 #
-# vantrel_library(NAME DIR ...) builds a static library from every .cpp below
-# DIR; new source files are picked up at the next build without editing the
-# build files.
+# vantrel_library(NAME DIRS dir... [EXCLUDE dir...] ...) builds a static
+# library from every .cpp below the DIRS but those below an EXCLUDE dir; new
+# source files are picked up at the next build without editing the build
+# files.
 function(vantrel_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC;PRIVATE;INCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;PUBLIC;PRIVATE;INCLUDE" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(dir ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${dir}/")
   endforeach()
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
