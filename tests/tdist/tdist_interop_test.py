@@ -138,6 +138,20 @@ def main():
         r = run(tool, "cat", a, "Distdata/LevelData.txt")
         check(r.returncode == 0 and r.stdout == files["distdata/leveldata.txt"], "cat prints the plain bytes")
 
+        # --update leaves an archive that holds the tree alone, and repacks
+        # when the tree changes.
+        before = os.stat(a).st_mtime_ns
+        r = run(tool, "pack", "--update", tree, a)
+        check(r.returncode == 0 and os.stat(a).st_mtime_ns == before, "pack --update of an unchanged tree")
+        extra = os.path.join(tree, "d1", "added later.txt")
+        with open(extra, "wb") as f:
+            f.write(b"later")
+        r = run(tool, "pack", "--update", tree, a)
+        rows_after = parse_list(run(tool, "list", a).stdout)
+        check(r.returncode == 0 and "d1/added later.txt" in rows_after, "pack --update of a changed tree")
+        os.remove(extra)
+        run(tool, "pack", tree, a)
+
         # Another block size.
         small = os.path.join(work, "small.tdist")
         r = run(tool, "pack", "--block-size", "1024", tree, small)

@@ -1,13 +1,15 @@
 // vantrel-tdist: the command-line tool for tdist archives.
 //
-//   vantrel-tdist pack [--block-size N] [--depfile FILE] DIR ARCHIVE
+//   vantrel-tdist pack [--block-size N] [--update] DIR ARCHIVE
 //   vantrel-tdist list ARCHIVE
 //   vantrel-tdist cat ARCHIVE PATH
 //   vantrel-tdist extract ARCHIVE DIR
 //
 // pack stores every file below DIR under its path relative to DIR in
 // canonical form (lower case, '/' separated); the archive is written to a
-// temporary file beside ARCHIVE and moved over it when complete. list prints
+// temporary file beside ARCHIVE and moved over it when complete. With
+// --update an archive that is newer than every file and directory of the tree
+// and holds exactly its files, by name and size, is left as it is. list prints
 // one line per entry: name, size, stored size, first block and compression,
 // separated by tabs. Errors go to standard error with the exception's message
 // and its causes; the exit status is then 1 (2 for a usage error).
@@ -37,7 +39,7 @@ constexpr const char* PROGRAM = "vantrel-tdist";
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: %s pack [--block-size N] [--depfile FILE] DIR ARCHIVE\n"
+                 "usage: %s pack [--block-size N] [--update] DIR ARCHIVE\n"
                  "       %s list ARCHIVE\n"
                  "       %s cat ARCHIVE PATH\n"
                  "       %s extract ARCHIVE DIR\n",
@@ -57,47 +59,57 @@ ref<TdistFileSystem> openArchive(const std::string& path) {
     return openTdistFileSystem(ref<IStream>(new StdioFileStream(path, OpenMode::READ)), 0);
 }
 
-// A path in a make-style dependency file.
-std::string depfileEscape(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        if (c == ' ' || c == '#' || c == '\\') {
-            out += '\\';
-        } else if (c == '$') {
-            out += '$';
-        }
-        out += c;
-    }
-    return out;
-}
-
-void writeWholeFile(const std::string& path, const std::string& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        throw IOException(formatString("cannot write '%s': %s", path.c_str(), std::strerror(errno)));
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        throw IOException(formatString("cannot write '%s'", path.c_str()));
-    }
-}
-
 struct PackedFile {
     fs::path source;
     uint64_t size;
 };
 
-int pack(const std::string& dir, const std::string& archive, unsigned blockSize, const std::string& depfile) {
+// Whether archive already holds the tree: newer than every file and
+// directory of it, the same names and sizes.
+bool isUpToDate(const std::string& archive, const std::map<std::string, PackedFile>& files,
+                const std::vector<fs::path>& directories) {
+    std::error_code error;
+    const fs::file_time_type stamp = fs::last_write_time(archive, error);
+    if (error) {
+        return false;
+    }
+    for (const fs::path& d : directories) {
+        if (fs::last_write_time(d, error) >= stamp || error) {
+            return false;
+        }
+    }
+    for (const auto& item : files) {
+        if (fs::last_write_time(item.second.source, error) >= stamp || error) {
+            return false;
+        }
+    }
+    try {
+        ref<TdistFileSystem> tdist = openArchive(archive);
+        if (tdist->getEntries().size() != files.size()) {
+            return false;
+        }
+        for (const auto& item : files) {
+            auto entry = tdist->getEntries().find(item.first);
+            if (entry == tdist->getEntries().end() || entry->second.size != item.second.size) {
+                return false;
+            }
+        }
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+int pack(const std::string& dir, const std::string& archive, unsigned blockSize, bool update) {
     if (!fs::is_directory(dir)) {
         throw FileNotFoundException(formatString("%s", dir.c_str()));
     }
     // Canonical name -> file; walking order does not matter, names are sorted.
     std::map<std::string, PackedFile> files;
-    std::vector<std::string> directories{fs::absolute(dir).lexically_normal().string()};
+    std::vector<fs::path> directories{fs::path(dir)};
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
         if (it->is_directory()) {
-            directories.push_back(fs::absolute(it->path()).lexically_normal().string());
+            directories.push_back(it->path());
             continue;
         }
         if (!it->is_regular_file()) {
@@ -118,6 +130,9 @@ int pack(const std::string& dir, const std::string& archive, unsigned blockSize,
         files[name] = PackedFile{it->path(), size};
     }
 
+    if (update && isUpToDate(archive, files, directories)) {
+        return 0;
+    }
     const std::string temporary = archive + ".tmp";
     std::error_code ignored;
     fs::remove(temporary, ignored);
@@ -137,16 +152,6 @@ int pack(const std::string& dir, const std::string& archive, unsigned blockSize,
     }
     fs::rename(temporary, archive);
 
-    if (!depfile.empty()) {
-        std::string text = depfileEscape(fs::absolute(archive).lexically_normal().string()) + ":";
-        for (const std::string& d : directories) {
-            text += " \\\n  " + depfileEscape(d);
-        }
-        for (const auto& item : files) {
-            text += " \\\n  " + depfileEscape(fs::absolute(item.second.source).lexically_normal().string());
-        }
-        writeWholeFile(depfile, text + "\n");
-    }
     return 0;
 }
 
@@ -222,7 +227,7 @@ int run(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "pack") {
         unsigned blockSize = tdistfs_v1::TDIST_DEFAULT_BLOCK_SIZE;
-        std::string depfile;
+        bool update = false;
         std::vector<std::string> rest;
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--block-size" && i + 1 < args.size()) {
@@ -232,13 +237,13 @@ int run(int argc, char** argv) {
                     throw InvalidArgumentException(formatString("invalid block size: '%s'", args[i].c_str()));
                 }
                 blockSize = unsigned(n);
-            } else if (args[i] == "--depfile" && i + 1 < args.size()) {
-                depfile = args[++i];
+            } else if (args[i] == "--update") {
+                update = true;
             } else {
                 rest.push_back(args[i]);
             }
         }
-        return rest.size() == 2 ? pack(rest[0], rest[1], blockSize, depfile) : usage();
+        return rest.size() == 2 ? pack(rest[0], rest[1], blockSize, update) : usage();
     }
     if (command == "list" && args.size() == 1) {
         return list(args[0]);
