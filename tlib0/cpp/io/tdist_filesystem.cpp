@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "tlib0/cpp/build_settings.h"
 #include "tlib0/cpp/exception.h"
@@ -507,14 +508,30 @@ void TdistFileSystem::getDirectoryDigest(uint8_t* out) const {
 }
 
 void TdistFileSystem::markUsed(uint32_t firstBlock, uint64_t blocks) {
-    for (uint64_t i = 0; i < blocks; ++i) {
-        mUsedBlocks.insert(uint32_t(firstBlock + i));
+    if (blocks == 0) {
+        return;
     }
+    uint64_t start = firstBlock;
+    uint64_t end = start + blocks;
+    // Merge with every run that overlaps or touches [start, end).
+    auto it = mUsedBlocks.upper_bound(uint32_t(start));
+    if (it != mUsedBlocks.begin()) {
+        auto before = std::prev(it);
+        if (before->second >= start) {
+            it = before;
+        }
+    }
+    while (it != mUsedBlocks.end() && it->first <= end) {
+        start = std::min<uint64_t>(start, it->first);
+        end = std::max(end, it->second);
+        it = mUsedBlocks.erase(it);
+    }
+    mUsedBlocks.emplace(uint32_t(start), end);
 }
 
 void TdistFileSystem::rebuildUsedBlocks() {
     mUsedBlocks.clear();
-    mUsedBlocks.insert(0);
+    markUsed(0, 1);
     if (mHeader.file_count != 0) {
         uint64_t reserved = blocksFor(uint64_t(mHeader.file_count) * sizeof(TdistEntry), mBD->getBlockSize());
         markUsed(mHeader.manifest.first_block, std::max<uint64_t>(reserved, storedBlocks(mHeader.manifest)));
@@ -530,24 +547,26 @@ uint32_t TdistFileSystem::findFreeRun(uint32_t blocks) {
     if (mUsedBlocks.empty()) {
         rebuildUsedBlocks();
     }
-    uint32_t previous = 0;
+    // First fit: the first gap between used runs that holds the run.
+    uint64_t previousEnd = 0;
     bool first = true;
-    for (uint32_t used : mUsedBlocks) {
-        if (!first && uint64_t(used) - previous - 1 >= blocks) {
-            return previous + 1;
+    for (const auto& run : mUsedBlocks) {
+        if (!first && run.first - previousEnd >= blocks) {
+            return uint32_t(previousEnd);
         }
-        previous = used;
+        previousEnd = std::max(previousEnd, run.second);
         first = false;
     }
-    uint64_t highest = mUsedBlocks.empty() ? 0 : *mUsedBlocks.rbegin();
-    uint64_t count = highest + blocks + 2;
+    // Otherwise after the highest used block, one spare block beyond the run.
+    uint64_t start = mUsedBlocks.empty() ? 1 : previousEnd;
+    uint64_t count = start + blocks + 1;
     if (count * mBD->getBlockSize() > 0x7fffffffu) {
         throw IOException("tdist archive would exceed 2 GiB");
     }
     if (count > mBD->getBlockCount()) {
         mBD->setBlockCount(uint32_t(count));
     }
-    return uint32_t(highest + 1);
+    return uint32_t(start);
 }
 
 // --- writing --------------------------------------------------------------------
@@ -584,7 +603,7 @@ TdistFileSystem::WrittenData TdistFileSystem::writeEntryData(ref<IStream> source
             if (larger > 0xffffffffu) {
                 throw IOException(formatString("tdist entry '%s' is too large", name.c_str()));
             }
-            std::set<uint32_t> before = mUsedBlocks;
+            BlockRuns before = mUsedBlocks;
             markUsed(firstBlock, runBlocks);
             uint32_t moved = findFreeRun(uint32_t(larger));
             mUsedBlocks.swap(before);

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 
 #include "tlib0/cpp/buffer.h"
@@ -150,13 +149,16 @@ private:
     unsigned storedBlocks(const TdistEntry& entry) const;
     void readDirectory();
 
+    // The used blocks as runs: first block -> one past the last, merged.
+    typedef std::map<uint32_t, uint64_t> BlockRuns;
+
     ref<thread::Mutex> mMutex;
     ref<IBlockDevice> mBD;
     ref<Buffer> mBlock;
     ref<Buffer> mCopyBuffer;
     TdistHeader mHeader;
     Directory mCommitted;
-    std::set<uint32_t> mUsedBlocks;
+    BlockRuns mUsedBlocks;
     Directory mCurrent;
 };
 
