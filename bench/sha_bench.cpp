@@ -1,5 +1,6 @@
 // Hashes the file named by VANTREL_BENCH_SHA_FILE (read into memory first)
-// with SHAHash, in 64 KiB updates.
+// with SHAHash, in 64 KiB updates. VANTREL_BENCH_SHA_PORTABLE=1 measures the
+// portable block functions instead of the processor's SHA instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -55,6 +56,10 @@ BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(
 
 int main(int argc, char** argv) {
     tovak::setLogFileName("/dev/null");
+    const char* portable = std::getenv("VANTREL_BENCH_SHA_PORTABLE");
+    if (portable && std::string(portable) == "1") {
+        ShaComputation::setUseProcessorInstructions(false);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -390,6 +390,13 @@ TEST(TdistOpen, DeviceChecksAreRaisedAsTheyAre) {
               "underlying block device block size != header block size");
     ref<TdistFileSystem> fs = openTdistFileSystem(ref<IBlockDevice>(new MemoryDevice(4096, bytes)));
     EXPECT_TRUE(fs->exists("a/b/c.png"));
+
+    // A block smaller than the header is reported as a failed check and the
+    // open fails.
+    LogCapture log;
+    EXPECT_EQ(messageOf<IOException>([&] { openTdistFileSystem(ref<IBlockDevice>(new MemoryDevice(128, bytes))); }),
+              "invalid tdist block size: 128");
+    EXPECT_NE(log.text().find("result->mBD->getBlockSize() >= sizeof(result->mHeader)"), std::string::npos);
 }
 
 TEST(TdistOpen, AcceptsBigEndianRecords) {

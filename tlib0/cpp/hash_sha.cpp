@@ -89,39 +89,58 @@ inline uint64_t rotr64(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 
 // --- portable block functions ---------------------------------------------------
 
+// The rounds are unrolled with the working variables' roles rotating, so
+// that no round moves values between variables.
+
 void sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
-    uint32_t w[16];
     while (blocks--) {
-        uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+        // The message schedule lives in a ring of 16 words, extended as the
+        // rounds go.
+        uint32_t w[16];
         for (int i = 0; i < 16; ++i) {
             w[i] = load32be(data + 4 * i);
         }
-#define TE_SHA1_W(i) (w[(i) & 15] = rotl32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
-#define TE_SHA1_STEP(f, k, wi)                          \
-    do {                                                \
-        uint32_t t = rotl32(a, 5) + (f) + e + (k) + (wi); \
-        e = d;                                          \
-        d = c;                                          \
-        c = rotl32(b, 30);                              \
-        b = a;                                          \
-        a = t;                                          \
+        uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+#define TE_SHA1_W(i)                                                                                   \
+    ((i) < 16 ? w[(i) & 15]                                                                            \
+              : (w[(i) & 15] = rotl32(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1)))
+#define TE_SHA1_ROUND(f, k, a, b, c, d, e, i)            \
+    do {                                                  \
+        e += rotl32(a, 5) + f(b, c, d) + (k) + TE_SHA1_W(i); \
+        b = rotl32(b, 30);                                \
     } while (0)
-        for (int i = 0; i < 16; ++i) {
-            TE_SHA1_STEP((b & c) | (~b & d), 0x5a827999u, w[i]);
-        }
-        for (int i = 16; i < 20; ++i) {
-            TE_SHA1_STEP((b & c) | (~b & d), 0x5a827999u, TE_SHA1_W(i));
-        }
-        for (int i = 20; i < 40; ++i) {
-            TE_SHA1_STEP(b ^ c ^ d, 0x6ed9eba1u, TE_SHA1_W(i));
-        }
-        for (int i = 40; i < 60; ++i) {
-            TE_SHA1_STEP((b & c) | (b & d) | (c & d), 0x8f1bbcdcu, TE_SHA1_W(i));
-        }
-        for (int i = 60; i < 80; ++i) {
-            TE_SHA1_STEP(b ^ c ^ d, 0xca62c1d6u, TE_SHA1_W(i));
-        }
-#undef TE_SHA1_STEP
+#define TE_SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
+#define TE_SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define TE_SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
+#define TE_SHA1_FIVE(f, k, i)                    \
+    do {                                         \
+        TE_SHA1_ROUND(f, k, a, b, c, d, e, i);     \
+        TE_SHA1_ROUND(f, k, e, a, b, c, d, i + 1); \
+        TE_SHA1_ROUND(f, k, d, e, a, b, c, i + 2); \
+        TE_SHA1_ROUND(f, k, c, d, e, a, b, i + 3); \
+        TE_SHA1_ROUND(f, k, b, c, d, e, a, i + 4); \
+    } while (0)
+        TE_SHA1_FIVE(TE_SHA1_F1, 0x5a827999u, 0);
+        TE_SHA1_FIVE(TE_SHA1_F1, 0x5a827999u, 5);
+        TE_SHA1_FIVE(TE_SHA1_F1, 0x5a827999u, 10);
+        TE_SHA1_FIVE(TE_SHA1_F1, 0x5a827999u, 15);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0x6ed9eba1u, 20);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0x6ed9eba1u, 25);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0x6ed9eba1u, 30);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0x6ed9eba1u, 35);
+        TE_SHA1_FIVE(TE_SHA1_F3, 0x8f1bbcdcu, 40);
+        TE_SHA1_FIVE(TE_SHA1_F3, 0x8f1bbcdcu, 45);
+        TE_SHA1_FIVE(TE_SHA1_F3, 0x8f1bbcdcu, 50);
+        TE_SHA1_FIVE(TE_SHA1_F3, 0x8f1bbcdcu, 55);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0xca62c1d6u, 60);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0xca62c1d6u, 65);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0xca62c1d6u, 70);
+        TE_SHA1_FIVE(TE_SHA1_F2, 0xca62c1d6u, 75);
+#undef TE_SHA1_FIVE
+#undef TE_SHA1_F3
+#undef TE_SHA1_F2
+#undef TE_SHA1_F1
+#undef TE_SHA1_ROUND
 #undef TE_SHA1_W
         state[0] += a;
         state[1] += b;
@@ -132,35 +151,55 @@ void sha1Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
     }
 }
 
+// The SHA-2 rounds share one form for 32- and 64-bit words; the schedule is
+// a ring of 16 words extended as the rounds go (s0, s1: the schedule's sigma
+// functions).
+#define TE_SHA2_W(s0, s1, i)                                                                            \
+    ((i) < 16 ? w[(i) & 15]                                                                             \
+              : (w[(i) & 15] += s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + s0(w[((i) + 1) & 15])))
+#define TE_SHA2_ROUND(S0, S1, s0, s1, K, a, b, c, d, e, f, g, h, i)                              \
+    do {                                                                                       \
+        auto t1 = h + S1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + K[i] + TE_SHA2_W(s0, s1, i);        \
+        d += t1;                                                                               \
+        h = t1 + S0(a) + (((a) & (b)) | ((c) & ((a) | (b))));                                  \
+    } while (0)
+#define TE_SHA2_EIGHT(S0, S1, s0, s1, K, i)                                  \
+    do {                                                                     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, a, b, c, d, e, f, g, h, i);         \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, h, a, b, c, d, e, f, g, i + 1);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, g, h, a, b, c, d, e, f, i + 2);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, f, g, h, a, b, c, d, e, i + 3);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, e, f, g, h, a, b, c, d, i + 4);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, d, e, f, g, h, a, b, c, i + 5);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, c, d, e, f, g, h, a, b, i + 6);     \
+        TE_SHA2_ROUND(S0, S1, s0, s1, K, b, c, d, e, f, g, h, a, i + 7);     \
+    } while (0)
+
+inline uint32_t sha256S0(uint32_t a) { return rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22); }
+inline uint32_t sha256S1(uint32_t e) { return rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25); }
+inline uint32_t sha256s0(uint32_t x) { return rotr32(x, 7) ^ rotr32(x, 18) ^ (x >> 3); }
+inline uint32_t sha256s1(uint32_t x) { return rotr32(x, 17) ^ rotr32(x, 19) ^ (x >> 10); }
+inline uint64_t sha512S0(uint64_t a) { return rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39); }
+inline uint64_t sha512S1(uint64_t e) { return rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41); }
+inline uint64_t sha512s0(uint64_t x) { return rotr64(x, 1) ^ rotr64(x, 8) ^ (x >> 7); }
+inline uint64_t sha512s1(uint64_t x) { return rotr64(x, 19) ^ rotr64(x, 61) ^ (x >> 6); }
+
 void sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
-    uint32_t w[64];
     while (blocks--) {
+        uint32_t w[16];
         for (int i = 0; i < 16; ++i) {
             w[i] = load32be(data + 4 * i);
         }
-        for (int i = 16; i < 64; ++i) {
-            uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; ++i) {
-            uint32_t S1 = rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25);
-            uint32_t ch = (e & f) ^ (~e & g);
-            uint32_t t1 = h + S1 + ch + K256[i] + w[i];
-            uint32_t S0 = rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22);
-            uint32_t maj = (a & b) ^ (a & c) ^ (b & c);
-            uint32_t t2 = S0 + maj;
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 0);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 8);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 16);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 24);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 32);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 40);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 48);
+        TE_SHA2_EIGHT(sha256S0, sha256S1, sha256s0, sha256s1, K256, 56);
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -174,34 +213,23 @@ void sha256Blocks(uint32_t* state, const uint8_t* data, size_t blocks) {
 }
 
 void sha512Blocks(uint64_t* state, const uint8_t* data, size_t blocks) {
-    uint64_t w[80];
     while (blocks--) {
+        uint64_t w[16];
         for (int i = 0; i < 16; ++i) {
             w[i] = load64be(data + 8 * i);
         }
-        for (int i = 16; i < 80; ++i) {
-            uint64_t s0 = rotr64(w[i - 15], 1) ^ rotr64(w[i - 15], 8) ^ (w[i - 15] >> 7);
-            uint64_t s1 = rotr64(w[i - 2], 19) ^ rotr64(w[i - 2], 61) ^ (w[i - 2] >> 6);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
         uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 80; ++i) {
-            uint64_t S1 = rotr64(e, 14) ^ rotr64(e, 18) ^ rotr64(e, 41);
-            uint64_t ch = (e & f) ^ (~e & g);
-            uint64_t t1 = h + S1 + ch + K512[i] + w[i];
-            uint64_t S0 = rotr64(a, 28) ^ rotr64(a, 34) ^ rotr64(a, 39);
-            uint64_t maj = (a & b) ^ (a & c) ^ (b & c);
-            uint64_t t2 = S0 + maj;
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 0);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 8);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 16);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 24);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 32);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 40);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 48);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 56);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 64);
+        TE_SHA2_EIGHT(sha512S0, sha512S1, sha512s0, sha512s1, K512, 72);
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -213,6 +241,10 @@ void sha512Blocks(uint64_t* state, const uint8_t* data, size_t blocks) {
         data += 128;
     }
 }
+
+#undef TE_SHA2_EIGHT
+#undef TE_SHA2_ROUND
+#undef TE_SHA2_W
 
 // --- block functions on the processor's SHA instructions -----------------------
 
