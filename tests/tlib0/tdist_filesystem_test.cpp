@@ -436,6 +436,15 @@ TEST(TdistOpen, EmptyArchiveHoldsNoFile) {
     EXPECT_EQ(readEntry(*fs, "~manifest~"), "");
 }
 
+TEST(TdistOpen, DirectoryIsDecryptedUnderItsReservedName) {
+    // The header's manifest record may name itself otherwise; the directory's
+    // vector still comes from "~manifest~".
+    ArchiveCrafter crafter;
+    crafter.files = sampleFiles();
+    crafter.editHeader = [](TdistHeader& h) { std::strcpy(h.manifest.name, "other"); };
+    EXPECT_TRUE(openBytes(crafter.build())->isFile("a/b/c.png"));
+}
+
 // --- entries ------------------------------------------------------------------
 
 TEST(TdistEntries, RunsSizesAndCodesAreCheckedWhenOpened) {

@@ -432,8 +432,8 @@ ref<IStream> TdistFileSystem::open(const tepath& path, OpenMode::t mode) {
     return openEntry(l.entry);
 }
 
-ref<IStream> TdistFileSystem::openEntry(const TdistEntry& entry) const {
-    const std::string name = entry.getName();
+ref<IStream> TdistFileSystem::openEntry(const TdistEntry& entry, const std::string& ivName) const {
+    const std::string name = ivName.empty() ? entry.getName() : ivName;
     const unsigned blockSize = mBD->getBlockSize();
     if (uint64_t(entry.first_block) + blocksFor(entry.compressed_size, blockSize) > mBD->getBlockCount()) {
         throw IOException(formatString("tdist entry '%s' runs past the end of the archive", name.c_str()));
@@ -732,7 +732,7 @@ void TdistFileSystem::readDirectory() {
     if (mHeader.file_count == 0) {
         return;
     }
-    ref<IStream> stream = openEntry(mHeader.manifest);
+    ref<IStream> stream = openEntry(mHeader.manifest, TDIST_MANIFEST_NAME);
     for (uint32_t i = 0; i < mHeader.file_count; ++i) {
         TdistEntry entry;
         stream->readFully(&entry, int(sizeof(entry)));

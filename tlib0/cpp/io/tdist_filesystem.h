@@ -140,7 +140,9 @@ private:
 
     Lookup lookup(const tepath& path) const;
     [[noreturn]] void notFound(const tepath& path) const;
-    ref<IStream> openEntry(const TdistEntry& entry) const;
+    // ivName: the name the initialisation vector is derived from; empty for
+    // the entry's own name.
+    ref<IStream> openEntry(const TdistEntry& entry, const std::string& ivName = std::string()) const;
     WrittenData writeEntryData(ref<IStream> source, const std::string& name, uint32_t firstBlock,
                                uint32_t runBlocks, uint32_t size, int request);
     uint32_t findFreeRun(uint32_t blocks);
