@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "log_capture.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/block_device.h"
 #include "tlib0/cpp/io/buffer_streams.h"
@@ -184,6 +185,21 @@ TEST(CachedBlockDevice, ReadOnlyDeviceStaysReadableWithAFullCache) {
         }
     }
     cache.flush();
+}
+
+TEST(CachedBlockDevice, CacheOnlyWritesAreWrittenBackLater) {
+    ref<RecordingDevice> below(new RecordingDevice(512, 10));
+    CachedBlockDevice cache(below, 2 * 512);
+    LogCapture log;
+    cache.writeBlockToCache(1, *block(512, 0x11));
+    cache.writeBlockToCache(2, *block(512, 0x22));
+    cache.writeBlockToCache(3, *block(512, 0x33));
+    EXPECT_EQ(cache.getCachedBlockCount(), 3u);
+    EXPECT_TRUE(below->written.empty());
+    Buffer b(512);
+    cache.readBlock(4, b);  // trims to two: the oldest, 1 and 2, go back
+    EXPECT_EQ(below->written, (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(log.text().find("ASSERT"), std::string::npos);
 }
 
 TEST(CachedBlockDevice, CapacityZeroPassesEveryBlockStraightThrough) {

@@ -114,13 +114,14 @@ void CachedBlockDevice::writeBlockToCache(unsigned index, const Buffer& data) {
     }
     std::memcpy(it->second.data->data, data.data, data.size);
     it->second.dirty = true;
+    // Stamped like any use, so that the three maps keep the same blocks.
+    touch(index);
 }
 
 void CachedBlockDevice::writeBlock(unsigned index, const Buffer& data) {
     checkSize(data, "data size != block size");
     checkRange(index);
     writeBlockToCache(index, data);
-    touch(index);
     trim();
 }
 

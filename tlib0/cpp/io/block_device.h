@@ -65,7 +65,8 @@ public:
     // The device below is not flushed.
     void flush() override;
 
-    // Puts data into the cache as a changed block with the size test only.
+    // Puts data into the cache as a changed block with the size test only
+    // (no range test, no trimming).
     void writeBlockToCache(unsigned index, const Buffer& data);
 
     unsigned getCapacity() const { return mCapacity; }
