@@ -37,6 +37,11 @@
 // Typed characters do repeat: the window thread reports every character X
 // produces, repeats included.
 //
+// For the window thread: a key event's keysym is XLookupKeysym(&key, 0);
+// with XkbSetDetectableAutoRepeat on, repeats arrive as presses only. On
+// FocusOut it calls focusChanged(false) besides handing WM_ACTIVATE
+// (WA_INACTIVE) to the listeners; either alone stops the devices.
+//
 // Buffer: SetBufferSize gives the number of records a device holds (0, the
 // default, means unbuffered: reads fail with DIERR_NOTBUFFERED). A full
 // buffer drops the newest records; the next read returns DI_BUFFEROVERFLOW
@@ -158,6 +163,9 @@ struct PointerEvent {
     // 120 a notch up, -120 a notch down (X buttons 4 and 5); WHEEL only.
     int wheelDelta;
     uint32_t tick;
+    // The buttons held when the event happened (X's state mask: bit 0 left,
+    // 1 right, 2 middle), as WM_MOUSEMOVE reports them; MOTION only.
+    uint32_t buttons = 0;
 };
 
 class DirectInput;

@@ -1,8 +1,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cpp/input_keys.h"
@@ -342,4 +344,33 @@ TEST_F(Dx5Input, OneDriverAtATimeAndShutdown) {
     driver->shutdown();
     EXPECT_TRUE(driver->getDevices().empty());
     activate();  // no devices left: nothing happens
+}
+
+TEST_F(Dx5Input, FedFromAnotherThreadWhilePolled) {
+    activate();
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; i < 2000; ++i) {
+            source.pointerEvent(PointerEvent{PointerEvent::WHEEL, 0, 0, 800, 600, 0, 120, tickAt(i * 0.001)});
+        }
+        done = true;
+    });
+    std::vector<InputEvent> wheel;
+    IInputObject* object = mouseObject("wheel");
+    while (!done) {
+        driver->update();
+        for (const InputEvent& e : drain(object)) {
+            wheel.push_back(e);
+        }
+    }
+    window.join();
+    driver->update();
+    for (const InputEvent& e : drain(object)) {
+        wheel.push_back(e);
+    }
+    ASSERT_FALSE(wheel.empty());
+    for (size_t i = 1; i < wheel.size(); ++i) {
+        EXPECT_LE(wheel[i - 1].time, wheel[i].time);
+        EXPECT_FLOAT_EQ(wheel[i].value, 120.0f / 1024.0f);
+    }
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cpp/win32/wgl_video/window_system_pointer.h"
@@ -128,4 +130,70 @@ TEST(WindowPointer, KeepsTheNewest255) {
     pointer->setAxis(0, 1.0f, true);
     pointer->clearAllEvents();
     EXPECT_EQ(pointer->getObject("x-axis")->getEventCount(), 0u);
+}
+
+TEST(WindowPointer, PointerEventsAsTheDisplayHandlesThem) {
+    using platform::input::PointerEvent;
+    ref<WindowSystemPointer> pointer(new WindowSystemPointer());
+    uint32_t t0 = g_tickCountStart + 2000;
+    auto event = [&](PointerEvent::Kind kind, int x, int y, int button, int wheel, uint32_t buttons, int ms) {
+        PointerEvent e{kind, x, y, 800, 600, button, wheel, t0 + uint32_t(ms)};
+        e.buttons = buttons;
+        pointer->handlePointerEvent(e);
+    };
+    event(PointerEvent::MOTION, 799, 0, 0, 0, 0, 0);              // top right, nothing held
+    event(PointerEvent::BUTTON_DOWN, 0, 599, 0, 0, 1, 10);        // left down at the bottom left
+    event(PointerEvent::MOTION, 0, 599, 0, 0, 1, 20);             // held: no new button event
+    event(PointerEvent::MOTION, 0, 599, 0, 0, 0, 30);             // released without its message
+    event(PointerEvent::WHEEL, 400, 300, 0, 120, 0, 40);
+    event(PointerEvent::WHEEL, 400, 300, 0, 120, 0, 50);
+
+    std::vector<InputEvent> xs = drain(pointer->getObject("x-axis"));
+    ASSERT_EQ(xs.size(), 4u);  // the wheel does not move the position
+    EXPECT_NEAR(xs[0].value, 4.0f / 3.0f, 1e-6);
+    EXPECT_NEAR(xs[1].value, -4.0f / 3.0f, 1e-6);
+    EXPECT_FLOAT_EQ(xs[0].time, 2.0f);
+    EXPECT_FLOAT_EQ(xs[3].time, 2.03f);
+    std::vector<InputEvent> ys = drain(pointer->getObject("y-axis"));
+    ASSERT_EQ(ys.size(), 4u);
+    EXPECT_FLOAT_EQ(ys[0].value, 1.0f);
+    EXPECT_FLOAT_EQ(ys[1].value, -1.0f);
+    std::vector<InputEvent> left = drain(pointer->getObject("button 0"));
+    ASSERT_EQ(left.size(), 3u);  // -1 (first motion), 1 (down), -1 (state changed on a move)
+    EXPECT_FLOAT_EQ(left[0].value, -1.0f);
+    EXPECT_FLOAT_EQ(left[1].value, 1.0f);
+    EXPECT_FLOAT_EQ(left[1].time, 2.01f);
+    EXPECT_FLOAT_EQ(left[2].value, -1.0f);
+    EXPECT_EQ(pointer->getObject("button 1")->getEventCount(), 1u);  // its first value only
+    std::vector<InputEvent> wheel = drain(pointer->getObject("z-axis"));
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_FLOAT_EQ(wheel[0].value, 120.0f);
+    EXPECT_FLOAT_EQ(wheel[1].value, 120.0f);
+}
+
+TEST(WindowPointer, FilledOnTheWindowThreadReadOnTheMainThread) {
+    ref<WindowSystemPointer> pointer(new WindowSystemPointer());
+    IInputObject* x = pointer->getObject("x-axis");
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; i < 5000; ++i) {
+            pointer->setAxis(0, float(i), false);
+        }
+        done = true;
+    });
+    std::vector<float> values;
+    while (!done) {
+        while (InputEvent* e = x->popEvent()) {
+            values.push_back(e->value);
+        }
+    }
+    window.join();
+    while (InputEvent* e = x->popEvent()) {
+        values.push_back(e->value);
+    }
+    ASSERT_FALSE(values.empty());
+    EXPECT_FLOAT_EQ(values.back(), 4999.0f);
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_LT(values[i - 1], values[i]);  // oldest dropped, order kept
+    }
 }

@@ -13,12 +13,13 @@ WindowInputObject::WindowInputObject(IInputDevice* device, const std::string& na
 
 WindowInputObject::~WindowInputObject() {}
 
-void WindowInputObject::setValue(float value, bool force) {
+void WindowInputObject::setValue(float value, bool force) { setValue(value, force, platform::sys::tickCount()); }
+
+void WindowInputObject::setValue(float value, bool force, uint32_t tick) {
     float current = mValue.load();
     // != is true for a NaN on either side.
     if (force || value != current) {
-        float time = float(uint32_t(platform::sys::tickCount() - g_tickCountStart)) * 0.001f;
-        queueEvent(time, value);
+        queueEvent(float(uint32_t(tick - g_tickCountStart)) * 0.001f, value);
     }
     mValue.store(value);
 }
@@ -70,8 +71,35 @@ float WindowSystemPointer::mapX(int px, int width) { return ratio(px, width) * 1
 float WindowSystemPointer::mapY(int py, int height) { return 1.0f - 2.0f * ratio(py, height); }
 
 void WindowSystemPointer::setPosition(int px, int py, int width, int height) {
-    setAxis(0, mapX(px, width), true);
-    setAxis(1, mapY(py, height), true);
+    setPosition(px, py, width, height, platform::sys::tickCount());
+}
+
+void WindowSystemPointer::setPosition(int px, int py, int width, int height, uint32_t tick) {
+    getWindowObject(0)->setValue(mapX(px, width), true, tick);
+    getWindowObject(1)->setValue(mapY(py, height), true, tick);
+}
+
+void WindowSystemPointer::handlePointerEvent(const platform::input::PointerEvent& event) {
+    using platform::input::PointerEvent;
+    switch (event.kind) {
+        case PointerEvent::MOTION:
+            setPosition(event.x, event.y, event.width, event.height, event.tick);
+            for (int b = 0; b < 3; ++b) {
+                getWindowObject(b + 3)->setValue((event.buttons >> b) & 1 ? 1.0f : -1.0f, false, event.tick);
+            }
+            break;
+        case PointerEvent::BUTTON_DOWN:
+        case PointerEvent::BUTTON_UP:
+            setPosition(event.x, event.y, event.width, event.height, event.tick);
+            if (event.button >= 0 && event.button <= 2) {
+                getWindowObject(event.button + 3)
+                    ->setValue(event.kind == PointerEvent::BUTTON_DOWN ? 1.0f : -1.0f, true, event.tick);
+            }
+            break;
+        case PointerEvent::WHEEL:
+            getWindowObject(2)->setValue(float(event.wheelDelta), true, event.tick);
+            break;
+    }
 }
 
 }  // namespace tovak::engine::video

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/cpp/input.h"
+#include "platform/input/direct_input.h"
 #include "tlib0/cpp/iobject.h"
 
 namespace tovak::engine::video {
@@ -31,6 +32,9 @@ public:
     // current one (a NaN always differs); the value becomes current either
     // way. Window thread.
     void setValue(float value, bool force);
+    // The same with the tick count at which the window thread received the
+    // message.
+    void setValue(float value, bool force, uint32_t tick);
     float getValue() const { return mValue.load(); }
 
 private:
@@ -58,6 +62,15 @@ public:
     // then axis 0 = x * 8/3 - 4/3 and axis 1 = 1 - 2y. A client area of one
     // pixel or less maps that coordinate to 0.
     void setPosition(int px, int py, int width, int height);
+    void setPosition(int px, int py, int width, int height, uint32_t tick);
+    // The whole of one pointer event as the window display's listener
+    // handles the matching message: a motion maps the position (forced)
+    // and sets the three buttons from the held-button mask (not forced); a
+    // button down or up maps the position and sets that button (forced); a
+    // wheel event sets axis 2 to the delta (forced), the position
+    // untouched. Events are stamped with the event's tick.
+    void handlePointerEvent(const platform::input::PointerEvent& event);
+
     // The mapping alone.
     static float mapX(int px, int width);
     static float mapY(int py, int height);
