@@ -16,6 +16,7 @@
 
 namespace tovak::engine::input {
 
+// Key names and their aliases: engine/cpp/input_keys.h.
 
 class ScriptedInputDevice : public IInputDevice, public SimpleIObject {
 public:
