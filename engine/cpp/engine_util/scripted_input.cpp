@@ -22,24 +22,6 @@ ScriptedInputDevice::ScriptedInputDevice(const std::string& name, int type, cons
 
 ScriptedInputDevice::~ScriptedInputDevice() {}
 
-const std::vector<std::string>& findKeyNameAliases(const std::string& name) {
-    static const std::map<std::string, std::vector<std::string>> aliases = [] {
-        std::map<std::string, std::vector<std::string>> table;
-        auto add = [&](const std::string& a, const std::string& b) {
-            table[a].push_back(b);
-            table[b].push_back(a);
-        };
-        add("esc", "escape");
-        for (const char* key : {"7", "8", "9", "-", "4", "5", "6", "+", "1", "2", "3", "0", ".", "*", "enter", "/"}) {
-            add(std::string("num ") + key, std::string("numpad ") + key);
-        }
-        return table;
-    }();
-    static const std::vector<std::string> none;
-    auto it = aliases.find(name);
-    return it == aliases.end() ? none : it->second;
-}
-
 IInputObject* ScriptedInputDevice::getObject(const std::string& name) {
     for (const ref<IInputObject>& o : mObjects) {
         if (o->getName() == name) {
@@ -72,25 +54,8 @@ ref<ScriptedInputDevice> makeScriptedPointer(const std::string& name) {
 const std::vector<std::string>& ScriptedInputDriver::getKeyboardKeyNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (char c = 'a'; c <= 'z'; ++c) {
-            n.push_back(std::string(1, c));
-        }
-        for (char c = '0'; c <= '9'; ++c) {
-            n.push_back(std::string(1, c));
-        }
-        for (int i = 1; i <= 12; ++i) {
-            n.push_back("f" + std::to_string(i));
-        }
-        for (char c = '0'; c <= '9'; ++c) {
-            n.push_back(std::string("num ") + c);
-        }
-        const char* others[] = {"esc",        "enter",       "num enter",   "space",      "backspace", "tab",
-                                "left ctrl",  "right ctrl",  "left shift",  "right shift", "left alt", "right alt",
-                                "up arrow",   "down arrow",  "left arrow",  "right arrow", "pause",    "insert",
-                                "delete",     "home",        "end",         "page up",     "page down", "num -",
-                                "num +",      "num .",       "num *",       "num /"};
-        for (const char* o : others) {
-            n.push_back(o);
+        for (const KeyName& k : keyboardKeys()) {
+            n.push_back(k.name);
         }
         return n;
     }();

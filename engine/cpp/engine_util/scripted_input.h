@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "engine/cpp/input.h"
+#include "engine/cpp/input_keys.h"
 #include "tlib0/cpp/iobject.h"
 
 namespace tovak::engine::input {
 
-// The other usual names of a key ("esc" and "escape", "num 7" and
-// "numpad 7", ...), both ways; empty for a name without aliases.
-const std::vector<std::string>& findKeyNameAliases(const std::string& name);
+// Key names and their aliases: engine/cpp/input_keys.h.
 
 class ScriptedInputDevice : public IInputDevice, public SimpleIObject {
 public:
@@ -83,6 +82,7 @@ public:
     // is ignored.
     void type(const std::string& characters);
 
+    // The keys of the shared key table (input_keys.h), in scan-code order.
     static const std::vector<std::string>& getKeyboardKeyNames();
 
 private:
