@@ -101,7 +101,7 @@ TEST_F(MediaTemplates, TextureTransformLists) {
     m.transformPoint(geom::float3{{1, 1, 0}}, out);
     EXPECT_NEAR(out[0], 0.625f, 1e-6f);
     EXPECT_NEAR(out[1], 0.625f, 1e-6f);
-    ref<ShaderParameterOverrider> turn(new shader::ShaderParameterOverrider());
+    ref<shader::ShaderParameterOverrider> turn(new shader::ShaderParameterOverrider());
     turn->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION],
                       ref<ShaderParameter>(new ShaderParameter(shader::ShaderValue(geom::float3{{0, 0, geom::pi}}))));
     context.overrider = turn.get();

@@ -22,6 +22,7 @@
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/chain_filesystem.h"
 #include "tlib0/cpp/io/std_filesystem.h"
+#include "tlib0/cpp/util.h"
 
 namespace vantrel_test {
 
