@@ -235,7 +235,7 @@ TEST_F(MediaCatalogue, ItemShadersAndFrames) {
 
     // Bee 5: colour 1 turned by three quarters.
     ref<IndirectShader> bee = m.mRotatedBeeShaders[5];
-    const geom::float3& r = resolveIn(bee, m.mTemplateParams[TemplateParam::ROTATION])->getFloat3();
+    const geom::float3 r = resolveIn(bee, m.mTemplateParams[TemplateParam::ROTATION])->getFloat3();
     EXPECT_FLOAT_EQ(r[2], 4.712389f);
     EXPECT_EQ(r[0], 0.0f);
     const geom::float4& green = m.mItemColours[1];

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,14 +99,13 @@ inline std::vector<float> vertexFloats(MediaEnvironment& env, video::IVertexBuff
 }
 
 // The value a template parameter has in a shader instance.
-inline const shader::ShaderValue* resolveIn(const ref<shader::IndirectShader>& s, const ref<shader::ShaderParameter>& p) {
+inline std::shared_ptr<shader::ShaderValue> resolveIn(const ref<shader::IndirectShader>& s,
+                                                      const ref<shader::ShaderParameter>& p) {
     shader::ResolutionTable table;
     shader::ResolutionContext context;
     context.overrider = s->target->overrider.get();
     context.table = &table;
-    static shader::ShaderValue copy;
-    copy = *p->resolve(&context);
-    return &copy;
+    return std::make_shared<shader::ShaderValue>(*p->resolve(&context));
 }
 
 inline void expectFloat4(const geom::float4& v, float a, float b, float c, float d) {
