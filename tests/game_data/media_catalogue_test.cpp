@@ -272,11 +272,11 @@ TEST(MediaStartUp, SecondCallChangesNothingAndLogsNothing) {
     VANTREL_REQUIRE_DATA_TREE();
     MediaEnvironment env;
     init_media();
-    ref<Media> first = g_media;
+    ref<Media> first = g_media.as<Media>();
     const size_t textures = env.backEnd()->getTextures().size();
     LogCapture log;
     init_media();
-    EXPECT_EQ(g_media, first);
+    EXPECT_EQ(g_media.get(), first.get());
     EXPECT_EQ(env.backEnd()->getTextures().size(), textures);
     EXPECT_EQ(log.text(), "");
 }

@@ -61,10 +61,10 @@ public:
         g_display = display;
         g_soundDriver = sound;
         g_inputDriver = input;
-        g_media = ref<Media>();
+        g_media.reset();
     }
     ~MediaEnvironment() {
-        g_media = ref<Media>();
+        g_media.reset();
         g_inputDriver = ref<engine::input::IInputDriver>();
         g_soundDriver = ref<engine::sound::ISoundDriver>();
         g_display = ref<video::IVideoDisplay>();
