@@ -333,3 +333,40 @@ TEST(MediaStartUp, KeyboardWithoutAKeyFails) {
     EXPECT_THROW(init_media(), KeyException);
     EXPECT_FALSE(g_media);
 }
+
+TEST_F(MediaCatalogue, EveryGamePictureIsASquareOf128WithItsMipmapChain) {
+    Media& m = *g_media;
+    std::vector<ITexture*> pictures;
+    for (const auto& entry : m.mObjectShaders) {
+        const ref<IndirectShader>& s = entry.second;
+        if (entry.first >= GameObjectCode::FREE_ITEM) {
+            pictures.push_back(resolveIn(s, m.mTemplateParams[TemplateParam::OBJECT_TEXTURE])->getTexture2d());
+            pictures.push_back(resolveIn(s, m.mTemplateParams[TemplateParam::FRAME_TEXTURE])->getTexture2d());
+        } else {
+            pictures.push_back(resolveIn(s, m.mTemplateParams[TemplateParam::TEXTURE])->getTexture2d());
+        }
+    }
+    for (const ref<IndirectShader>& s :
+         {m.mInteriorShader, m.mLockedEntranceShader, m.mLockedExitShader, m.mTeleportRingShader,
+          m.mTeleportExitEffectShader, m.mHiveButtonDownShader, m.mTurnRightHiveButtonDownShader,
+          m.mTurnLeftHiveButtonDownShader, m.mTurnAroundHiveButtonDownShader, m.mBouncerWestShader,
+          m.mBouncerSouthShader}) {
+        pictures.push_back(resolveIn(s, m.mTemplateParams[TemplateParam::TEXTURE])->getTexture2d());
+    }
+    for (const auto& kind : m.mItemFrames) {
+        for (const ref<ITexture>& t : kind.second) pictures.push_back(t.get());
+    }
+    ASSERT_GT(pictures.size(), 200u);
+    for (ITexture* t : pictures) {
+        ASSERT_TRUE(t);
+        EXPECT_NE(t, m.mDefaultTexture.get());
+        EXPECT_EQ(t->getSize().width, 128);
+        EXPECT_EQ(t->getSize().height, 128);
+    }
+    // The template kinds 1, 3, 4 and 6 all load the full chain.
+    for (int code : {1, 9, 18, 80, 88, 47}) {
+        ITexture* t = resolveIn(m.mObjectShaders.at(code), m.mTemplateParams[TemplateParam::TEXTURE])->getTexture2d();
+        EXPECT_EQ(textureRecord(env, t).mipLevels, -1) << code;
+    }
+    EXPECT_EQ(m.mObjectShaders.at(GameObjectCode::BRUSH_0 + 4)->target->name, "go_brush_4");
+}

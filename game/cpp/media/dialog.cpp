@@ -131,7 +131,7 @@ BoardCompletionStatusDialog::BoardCompletionStatusDialog(const geom::tuple<float
     mCells[1] = addText(*mGroup, textShader, "Moves", x0 + 7, y0 - 2, order);
     mCells[2] = addText(*mGroup, textShader, "Time", x0 + 12, y0 - 2, order);
 
-    const std::string key = formatString("%s.%s", board.mLevel->mName.c_str(), board.mName.c_str());
+    const std::string key = board.getKey();
     std::vector<BoardCompletionEntry> entries;
     auto range = records.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
