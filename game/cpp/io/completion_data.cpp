@@ -1,0 +1,192 @@
+#include "game/cpp/io/completion_data.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "game/cpp/gir/gir.h"
+#include "tlib0/cpp/build_settings.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/cryptopp_streams.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/util.h"
+#include "tlib0/cpp/xml.h"
+
+namespace tovak {
+namespace vantrel {
+
+const char* const COMPLETION_TEXT_FILE_NAME = "completion.dat";
+const char* const COMPLETION_ENCRYPTED_FILE_NAME = "completion.bin";
+const char* const GOLD_COMPLETION_FILE_NAME = "distdata/gc.dat";
+const char* const PLACEHOLDER_PLAYER_NAME = "abcdefghijklmnopqrstuvwxyz";
+
+namespace {
+
+constexpr unsigned CIPHER_BYTES = 16;
+
+// Key and initialisation vector: the first 16 bytes of the pass phrase.
+struct CompletionCipher {
+    CompletionCipher() {
+        const std::string& phrase = completionPassphrase();
+        if (phrase.size() < CIPHER_BYTES) {
+            throw InvalidStateException("the completion pass phrase is too short");
+        }
+        memcpy(bytes, phrase.data(), CIPHER_BYTES);
+    }
+    ~CompletionCipher() {
+        volatile uint8_t* p = bytes;
+        for (unsigned i = 0; i < CIPHER_BYTES; ++i) {
+            p[i] = 0;
+        }
+    }
+    uint8_t bytes[CIPHER_BYTES];
+};
+
+// Apostrophe-quoted attribute text: the characters XML reserves there become
+// entity references.
+std::string escapeAttribute(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+const std::string& requiredAttribute(const xml::Element& element, const char* name) {
+    auto found = element.attributes.find(name);
+    if (found == element.attributes.end()) {
+        throw InvalidArgumentException(formatString("missing completion-entry['%s']", name));
+    }
+    return found->second;
+}
+
+io::IFileSystem* fileSystem() {
+    if (!g_fileSystem) {
+        throw NullPointerException("no file system");
+    }
+    return g_fileSystem.get();
+}
+
+void removeQuietly(io::IFileSystem* fs, const char* name) {
+    try {
+        fs->remove(io::tepath(name));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void addCompletionEntry(CompletionData& records, const BoardCompletionEntry& entry) {
+    std::vector<BoardCompletionEntry> merged;
+    merged.push_back(entry);
+    auto range = records.equal_range(entry.name);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second.player_name != PLACEHOLDER_PLAYER_NAME) {
+            merged.push_back(it->second);
+        }
+    }
+    std::stable_sort(merged.begin(), merged.end());
+    if (merged.size() > MAX_ENTRIES_PER_BOARD) {
+        merged.erase(merged.begin() + MAX_ENTRIES_PER_BOARD, merged.end());
+    }
+    records.erase(entry.name);
+    for (const BoardCompletionEntry& kept : merged) {
+        records.emplace_hint(records.upper_bound(kept.name), kept.name, kept);
+    }
+}
+
+std::string formatCompletionData(const CompletionData& records) {
+    std::string text = "<completion-data>\n";
+    for (const auto& item : records) {
+        const BoardCompletionEntry& entry = item.second;
+        text += formatString(
+            "    <completion-entry name='%s' move_count='%d' game_frames='%d' player_name='%s'/>\n",
+            escapeAttribute(entry.name).c_str(), int(entry.move_count), int(entry.game_frames),
+            escapeAttribute(entry.player_name).c_str());
+    }
+    text += "</completion-data>\n";
+    return text;
+}
+
+void writeCompletionData(const CompletionData& records, ref<io::IStream> out) {
+    std::string text = formatCompletionData(records);
+    out->write(text.data(), int(text.size()));
+}
+
+CompletionData readCompletionData(ref<io::IStream> in) {
+    ref<xml::Element> root = xml::parse(in, "<input>");
+    if (root->name != "completion-data") {
+        throw InvalidArgumentException("root element is not completion-data");
+    }
+    CompletionData records;
+    for (const ref<xml::Element>& child : root->children) {
+        if (child->name != "completion-entry") {
+            continue;
+        }
+        BoardCompletionEntry entry(requiredAttribute(*child, "name"));
+        entry.move_count = uint32_t(atoi(requiredAttribute(*child, "move_count").c_str()));
+        entry.game_frames = uint32_t(atoi(requiredAttribute(*child, "game_frames").c_str()));
+        auto player = child->attributes.find("player_name");
+        if (player != child->attributes.end()) {
+            entry.player_name = player->second;
+        }
+        records.emplace_hint(records.upper_bound(entry.name), entry.name, entry);
+    }
+    return records;
+}
+
+void saveCompletionData(const CompletionData& records) {
+    io::IFileSystem* fs = fileSystem();
+
+    removeQuietly(fs, COMPLETION_TEXT_FILE_NAME);
+    ref<io::IStream> text = fs->open(io::tepath(COMPLETION_TEXT_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
+    writeCompletionData(records, text);
+    text->close();
+
+    CompletionCipher cipher;
+    removeQuietly(fs, COMPLETION_ENCRYPTED_FILE_NAME);
+    ref<io::IStream> file =
+        fs->open(io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
+    ref<io::IStream> encrypted =
+        io::createEncryptingOutputStream(file, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
+    writeCompletionData(records, encrypted);
+    encrypted->close();
+    file->close();
+}
+
+CompletionData loadCompletionData() {
+    try {
+        io::IFileSystem* fs = fileSystem();
+        CompletionCipher cipher;
+        ref<io::IStream> file = fs->open(io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), io::OpenMode::READ);
+        ref<io::IStream> decrypted =
+            io::createDecryptingInputStream(file, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
+        CompletionData records = readCompletionData(decrypted);
+        decrypted->close();
+        file->close();
+        return records;
+    } catch (const Exception& e) {
+        TE_LOG(WARN)("encrypted completionData load failed:");
+        e.printStackTrace();
+    } catch (...) {
+        TE_LOG(WARN)("encrypted completionData load failed");
+    }
+    return CompletionData();
+}
+
+}  // namespace vantrel
+}  // namespace tovak

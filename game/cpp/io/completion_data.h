@@ -1,0 +1,48 @@
+// The completion records: every finished board's results, merged best first
+// and at most seven per board, written after every saved result as plain
+// text ("completion.dat", for the player's eyes) and encrypted
+// ("completion.bin", read back at every game reset). The gold records
+// ("distdata/gc.dat") have the same format.
+#pragma once
+
+#include "game/cpp/io/level_data.h"
+#include "tlib0/cpp/io/streams.h"
+
+namespace tovak {
+namespace vantrel {
+
+extern const char* const COMPLETION_TEXT_FILE_NAME;       // "completion.dat"
+extern const char* const COMPLETION_ENCRYPTED_FILE_NAME;  // "completion.bin"
+extern const char* const GOLD_COMPLETION_FILE_NAME;       // "distdata/gc.dat"
+
+// The name a new result carries while the player is still typing a name.
+extern const char* const PLACEHOLDER_PLAYER_NAME;  // "abcdefghijklmnopqrstuvwxyz"
+
+// The most results kept per board.
+constexpr size_t MAX_ENTRIES_PER_BOARD = 7;
+
+// Merges a result into the records: the board's stored results without the
+// placeholder name and the new one, best first (a new result ranks ahead of
+// an equal older one), at most seven.
+void addCompletionEntry(CompletionData& records, const BoardCompletionEntry& entry);
+
+// The records as their XML text.
+std::string formatCompletionData(const CompletionData& records);
+// Writes the text with one write; the stream is neither flushed nor closed.
+void writeCompletionData(const CompletionData& records, ref<io::IStream> out);
+
+// Parses the records' XML text. Throws ParseException for broken XML and
+// InvalidArgumentException for a wrong root or a missing attribute; stream
+// errors pass through.
+CompletionData readCompletionData(ref<io::IStream> in);
+
+// Replaces both record files through g_fileSystem. Failures to open or write
+// reach the caller; the removals before each write never fail the save.
+void saveCompletionData(const CompletionData& records);
+
+// Reads "completion.bin" through g_fileSystem. Never throws: any failure
+// logs "encrypted completionData load failed" and gives empty records.
+CompletionData loadCompletionData();
+
+}  // namespace vantrel
+}  // namespace tovak

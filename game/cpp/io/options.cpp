@@ -1,0 +1,123 @@
+#include "game/cpp/io/options.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/xml.h"
+
+namespace tovak {
+namespace vantrel {
+
+const char* const OPTIONS_FILE_NAME = "options.dat";
+
+namespace {
+
+struct OptionName {
+    unsigned bit;
+    const char* name;
+};
+
+const OptionName OPTION_NAMES[] = {
+    {OPTION_NO_ANIMATIONS, "no_animations"},
+    {OPTION_IGNORE_KEYBOARD, "ignore_keyboard"},
+    {OPTION_SLIPPERY_CURSOR, "slippery_cursor"},
+    {OPTION_MUTE, "mute"},
+    {OPTION_SLOW, "slow"},
+    {OPTION_NO_AUTO_ZOOM, "no_auto_zoom"},
+    {OPTION_HIDE_TIMER, "hide_timer"},
+    {OPTION_HIDE_DESCRIPTIONS, "hide_descriptions"},
+};
+
+void writeLine(io::IStream* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void writeLine(io::IStream* out, const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    int length = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (length < 0) {
+        throw InvalidStateException("options line could not be formatted");
+    }
+    if (size_t(length) >= sizeof line) {
+        length = int(sizeof line) - 1;
+    }
+    out->write(line, length);
+}
+
+}  // namespace
+
+void writeOptions(unsigned bits, ref<io::IStream> out) {
+    writeLine(out.get(), "%s", "<options>\n");
+    for (const OptionName& option : OPTION_NAMES) {
+        writeLine(out.get(), "    <%s option='%s'/>\n", option.name, (bits & option.bit) ? "true" : "false");
+    }
+    writeLine(out.get(), "%s", "</options>\n");
+    out->flush();
+}
+
+unsigned readOptions(ref<io::IStream> in) {
+    ref<xml::Element> root = xml::parse(in, "<input>");
+    if (root->name != "options") {
+        throw InvalidArgumentException("root element of options file is not options");
+    }
+    unsigned bits = 0;
+    for (const ref<xml::Element>& child : root->children) {
+        for (const OptionName& option : OPTION_NAMES) {
+            if (child->name != option.name) {
+                continue;
+            }
+            auto value = child->attributes.find("option");
+            if (value == child->attributes.end()) {
+                throw InvalidArgumentException("missing actual boolean field ['option'] in options file xml");
+            }
+            if (value->second == "true") {
+                bits |= option.bit;
+            }
+            break;
+        }
+    }
+    return bits;
+}
+
+void DataFileList::read(ref<io::IStream> in) {
+    mFiles.clear();
+    ref<xml::Element> root = xml::parse(in, "<input>");
+    if (root->name != "filename-list") {
+        throw InvalidArgumentException("root element is not filename-list");
+    }
+    std::map<std::string, std::string> files;
+    for (const ref<xml::Element>& child : root->children) {
+        if (child->name != "datafile") {
+            continue;
+        }
+        auto usage = child->attributes.find("usage");
+        if (usage == child->attributes.end()) {
+            throw InvalidArgumentException("missing datafile['usage']");
+        }
+        auto fileName = child->attributes.find("filename");
+        if (fileName == child->attributes.end()) {
+            throw InvalidArgumentException("missing datafile['filename']");
+        }
+        files[usage->second] = fileName->second;
+    }
+    mFiles.swap(files);
+}
+
+std::string DataFileList::getFileName(const std::string& usage, const std::string& defaultName) const {
+    auto found = mFiles.find(usage);
+    if (found == mFiles.end()) {
+        TE_LOG(WARN)("Couldn't find %s in project.dat - using default file %s", usage.c_str(), defaultName.c_str());
+        return defaultName;
+    }
+    return found->second;
+}
+
+void DataFileList::set(const std::string& usage, const std::string& fileName) { mFiles[usage] = fileName; }
+
+void DataFileList::clear() { mFiles.clear(); }
+
+}  // namespace vantrel
+}  // namespace tovak

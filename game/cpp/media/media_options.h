@@ -1,0 +1,12 @@
+// The option bits the catalogue reads at start.
+#pragma once
+
+#include "game/cpp/media/media.h"
+
+namespace tovak::vantrel {
+
+// Reads "options.dat" into mOptionBits; when it cannot be read, writes the
+// defaults (every switch off) and leaves the bits 0.
+void loadOptionBits(Media& media);
+
+}  // namespace tovak::vantrel

@@ -1,0 +1,229 @@
+#include "game/cpp/io/completion_data.h"
+
+#include <gtest/gtest.h>
+
+#include "game/cpp/gir/gir.h"
+#include "tests/game_data/text_streams.h"
+#include "tests/tlib0/log_capture.h"
+#include "tests/tlib0/temp_dir.h"
+#include "tlib0/cpp/build_settings.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/cryptopp_streams.h"
+
+using namespace tovak;
+using namespace tovak::vantrel;
+
+namespace {
+
+BoardCompletionEntry result(const std::string& key, uint32_t moves, uint32_t frames, const std::string& player) {
+    BoardCompletionEntry entry(key);
+    entry.move_count = moves;
+    entry.game_frames = frames;
+    entry.player_name = player;
+    return entry;
+}
+
+std::vector<std::string> playersOf(const CompletionData& records, const std::string& key) {
+    std::vector<std::string> names;
+    auto range = records.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        names.push_back(it->second.player_name);
+    }
+    return names;
+}
+
+CompletionData sevenResults() {
+    CompletionData records;
+    for (uint32_t i = 1; i <= 7; ++i) {
+        addCompletionEntry(records, result("L.b", i * 10, 100, "p" + std::to_string(i)));
+    }
+    return records;
+}
+
+// Points g_fileSystem at a fresh directory for one test.
+class RecordFiles : public ::testing::Test {
+protected:
+    void SetUp() override { g_fileSystem = new io::ChrootFileSystem(new io::StdFileSystem(), dir.path()); }
+    void TearDown() override { g_fileSystem = nullptr; }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST(CompletionRecords, KeepsTheBestSevenPerBoard) {
+    CompletionData records = sevenResults();
+    ASSERT_EQ(7u, records.count("L.b"));
+
+    CompletionData better = records;
+    addCompletionEntry(better, result("L.b", 15, 1, "new"));
+    EXPECT_EQ((std::vector<std::string>{"p1", "new", "p2", "p3", "p4", "p5", "p6"}), playersOf(better, "L.b"));
+
+    CompletionData worst = records;
+    addCompletionEntry(worst, result("L.b", 99, 1, "new"));
+    EXPECT_EQ((std::vector<std::string>{"p1", "p2", "p3", "p4", "p5", "p6", "p7"}), playersOf(worst, "L.b"));
+}
+
+TEST(CompletionRecords, EqualResultRanksAheadAndTicksBreakTies) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 10, 200, "old"));
+    addCompletionEntry(records, result("L.b", 10, 300, "slower"));
+    addCompletionEntry(records, result("L.b", 10, 200, "new"));
+    EXPECT_EQ((std::vector<std::string>{"new", "old", "slower"}), playersOf(records, "L.b"));
+}
+
+TEST(CompletionRecords, PlaceholderEntriesAreDroppedAtTheNextMergeOfTheirBoard) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 10, 1, "kept"));
+    addCompletionEntry(records, result("L.other", 3, 1, PLACEHOLDER_PLAYER_NAME));
+    addCompletionEntry(records, result("L.b", 5, 1, PLACEHOLDER_PLAYER_NAME));
+    // The new entry is kept while the name is typed.
+    EXPECT_EQ((std::vector<std::string>{PLACEHOLDER_PLAYER_NAME, "kept"}), playersOf(records, "L.b"));
+    addCompletionEntry(records, result("L.b", 5, 1, "Anonymous"));
+    EXPECT_EQ((std::vector<std::string>{"Anonymous", "kept"}), playersOf(records, "L.b"));
+    EXPECT_EQ((std::vector<std::string>{PLACEHOLDER_PLAYER_NAME}), playersOf(records, "L.other"));
+}
+
+TEST(CompletionRecords, WritesTheExactText) {
+    CompletionData records;
+    EXPECT_EQ("<completion-data>\n</completion-data>\n", formatCompletionData(records));
+    addCompletionEntry(records, result("b.x", 4, 90, ""));
+    addCompletionEntry(records, result("a.y", 7, 120, "Tom & 'Jo' <3>"));
+    ref<io::BufferOutputStream> out(new io::BufferOutputStream(16, 16));
+    writeCompletionData(records, out);
+    EXPECT_EQ(
+        "<completion-data>\n"
+        "    <completion-entry name='a.y' move_count='7' game_frames='120' player_name='Tom &amp; &apos;Jo&apos; "
+        "&lt;3>'/>\n"
+        "    <completion-entry name='b.x' move_count='4' game_frames='90' player_name=''/>\n"
+        "</completion-data>\n",
+        bufferText(out));
+}
+
+TEST(CompletionRecords, ReadsEntriesInDocumentOrder) {
+    CompletionData records = readCompletionData(textStream(
+        "<completion-data>"
+        "<completion-entry name='L.b' move_count='12' game_frames='300' player_name='Ann'/>"
+        "<note name='L.b' move_count='1' game_frames='1'/>"
+        "<completion-entry name='L.b' move_count='9x' game_frames='abc'/>"
+        "<completion-entry name='K.a' move_count=' 3' game_frames='4' player_name=''/>"
+        "</completion-data>"));
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ((std::vector<std::string>{"Ann", ""}), playersOf(records, "L.b"));
+    auto second = std::next(records.find("L.b"));
+    EXPECT_EQ(9u, second->second.move_count);
+    EXPECT_EQ(0u, second->second.game_frames);
+    EXPECT_EQ(3u, records.find("K.a")->second.move_count);
+}
+
+TEST(CompletionRecords, RejectsBadDocuments) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"<completion/>", "root element is not completion-data"},
+        {"<completion-data><completion-entry move_count='1' game_frames='1'/></completion-data>",
+         "missing completion-entry['name']"},
+        {"<completion-data><completion-entry name='a.b' game_frames='1'/></completion-data>",
+         "missing completion-entry['move_count']"},
+        {"<completion-data><completion-entry name='a.b' move_count='1'/></completion-data>",
+         "missing completion-entry['game_frames']"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readCompletionData(textStream(c.text));
+            ADD_FAILURE() << c.text;
+        } catch (const InvalidArgumentException& e) {
+            EXPECT_EQ(c.message, e.getMessage());
+        }
+    }
+    EXPECT_THROW(readCompletionData(textStream("<completion-data>")), ParseException);
+}
+
+TEST_F(RecordFiles, SaveAndLoadRoundTrip) {
+    CompletionData records = sevenResults();
+    addCompletionEntry(records, result("M.c", 3, 60, "O'Neil & Sons"));
+    addCompletionEntry(records, result("M.d", 3, 60, ""));
+    dir.write("completion.dat", std::string(5000, 'x'));  // longer than the new text
+    dir.write("completion.bin", std::string(5000, 'x'));
+    saveCompletionData(records);
+
+    EXPECT_EQ(formatCompletionData(records), dir.read("completion.dat"));
+    std::string encrypted = dir.read("completion.bin");
+    EXPECT_EQ(formatCompletionData(records).size(), encrypted.size());
+    EXPECT_EQ(std::string::npos, encrypted.find("completion-entry"));
+
+    CompletionData loaded = loadCompletionData();
+    ASSERT_EQ(records.size(), loaded.size());
+    EXPECT_EQ(formatCompletionData(records), formatCompletionData(loaded));
+    EXPECT_EQ((std::vector<std::string>{"O'Neil & Sons"}), playersOf(loaded, "M.c"));
+    EXPECT_EQ((std::vector<std::string>{""}), playersOf(loaded, "M.d"));
+}
+
+TEST_F(RecordFiles, EncryptedFileUsesThePassPhrase) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "me"));
+    saveCompletionData(records);
+    const std::string& phrase = completionPassphrase();
+    const uint8_t* key = reinterpret_cast<const uint8_t*>(phrase.data());
+    ref<io::IStream> plain = io::createDecryptingInputStream(textStream(dir.read("completion.bin")), key, 16, key, 16);
+    EXPECT_EQ(formatCompletionData(records), io::readAllAsString(plain.get()));
+}
+
+TEST_F(RecordFiles, UnreadableFilesGiveEmptyRecordsWithAWarning) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "me"));
+    const std::string text = formatCompletionData(records);
+    const uint8_t otherKey[16] = {'a', 'n', 'o', 't', 'h', 'e', 'r', '-', 'p', 'h', 'r', 'a', 's', 'e', '-', 'x'};
+    ref<io::BufferOutputStream> sink(new io::BufferOutputStream(64, 64));
+    ref<io::IStream> encrypting = io::createEncryptingOutputStream(sink, otherKey, 16, otherKey, 16);
+    encrypting->write(text.data(), int(text.size()));
+    encrypting->close();
+
+    const struct {
+        const char* what;
+        bool present;
+        std::string bytes;
+    } cases[] = {
+        {"missing", false, ""},
+        {"other pass phrase", true, bufferText(sink)},
+        {"empty", true, ""},
+        {"plain text", true, text},
+    };
+    for (const auto& c : cases) {
+        std::remove((dir / "completion.bin").c_str());
+        if (c.present) {
+            dir.write("completion.bin", c.bytes);
+        }
+        LogCapture log;
+        EXPECT_TRUE(loadCompletionData().empty()) << c.what;
+        EXPECT_NE(std::string::npos, log.text().find("encrypted completionData load failed")) << c.what;
+        EXPECT_EQ(std::string::npos, log.text().find(completionPassphrase())) << c.what;
+    }
+}
+
+TEST_F(RecordFiles, EntryWithoutGameFramesFailsTheWholeLoad) {
+    const std::string text =
+        "<completion-data>\n"
+        "    <completion-entry name='L.a' move_count='1' game_frames='2' player_name='ok'/>\n"
+        "    <completion-entry name='L.b' move_count='1'/>\n"
+        "</completion-data>\n";
+    const std::string& phrase = completionPassphrase();
+    const uint8_t* key = reinterpret_cast<const uint8_t*>(phrase.data());
+    ref<io::BufferOutputStream> sink(new io::BufferOutputStream(64, 64));
+    ref<io::IStream> encrypting = io::createEncryptingOutputStream(sink, key, 16, key, 16);
+    encrypting->write(text.data(), int(text.size()));
+    encrypting->close();
+    dir.write("completion.bin", bufferText(sink));
+    LogCapture log;
+    EXPECT_TRUE(loadCompletionData().empty());
+    EXPECT_NE(std::string::npos, log.text().find("missing completion-entry['game_frames']"));
+}
+
+TEST(CompletionRecordsWithoutFileSystem, LoadIsEmptyAndSaveThrows) {
+    ASSERT_FALSE(g_fileSystem);
+    LogCapture log;
+    EXPECT_TRUE(loadCompletionData().empty());
+    EXPECT_NE(std::string::npos, log.text().find("encrypted completionData load failed"));
+    EXPECT_THROW(saveCompletionData(CompletionData()), NullPointerException);
+}
