@@ -107,13 +107,18 @@ TEST(CompletionRecords, ReadsEntriesInDocumentOrder) {
         "<note name='L.b' move_count='1' game_frames='1'/>"
         "<completion-entry name='L.b' move_count='9x' game_frames='abc'/>"
         "<completion-entry name='K.a' move_count=' 3' game_frames='4' player_name=''/>"
+        "<completion-entry name='K.z' move_count='99999999999999' game_frames='-1'/>"
         "</completion-data>"));
-    ASSERT_EQ(3u, records.size());
+    ASSERT_EQ(4u, records.size());
     EXPECT_EQ((std::vector<std::string>{"Ann", ""}), playersOf(records, "L.b"));
     auto second = std::next(records.find("L.b"));
     EXPECT_EQ(9u, second->second.move_count);
     EXPECT_EQ(0u, second->second.game_frames);
     EXPECT_EQ(3u, records.find("K.a")->second.move_count);
+    // Numbers beyond the range are held at its end; a negative count wraps
+    // like the stored unsigned value it came from.
+    EXPECT_EQ(uint32_t(INT32_MAX), records.find("K.z")->second.move_count);
+    EXPECT_EQ(0xFFFFFFFFu, records.find("K.z")->second.game_frames);
 }
 
 TEST(CompletionRecords, RejectsBadDocuments) {

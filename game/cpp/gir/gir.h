@@ -5,6 +5,7 @@
 // the reverse of their order here). Main thread only; no lock, no checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/cpp/engine.h"
@@ -44,6 +45,10 @@ public:
         if (old) {
             old->releaseref__();
         }
+        return *this;
+    }
+    LateRef& operator=(std::nullptr_t) {
+        reset();
         return *this;
     }
     template <class U>

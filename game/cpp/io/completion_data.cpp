@@ -1,6 +1,7 @@
 #include "game/cpp/io/completion_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -74,6 +75,21 @@ const std::string& requiredAttribute(const xml::Element& element, const char* na
     return found->second;
 }
 
+// The leading decimal number of the text, read as the C library's atoi reads
+// it (leading blanks, a sign, digits, 0 when there are none), except that a
+// number beyond the range of int is held at the range's end instead of being
+// undefined.
+int32_t parseCount(const std::string& text) {
+    long value = strtol(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return int32_t(value);
+}
+
 io::IFileSystem* fileSystem() {
     if (!g_fileSystem) {
         throw NullPointerException("no file system");
@@ -138,8 +154,8 @@ CompletionData readCompletionData(ref<io::IStream> in) {
             continue;
         }
         BoardCompletionEntry entry(requiredAttribute(*child, "name"));
-        entry.move_count = uint32_t(atoi(requiredAttribute(*child, "move_count").c_str()));
-        entry.game_frames = uint32_t(atoi(requiredAttribute(*child, "game_frames").c_str()));
+        entry.move_count = uint32_t(parseCount(requiredAttribute(*child, "move_count")));
+        entry.game_frames = uint32_t(parseCount(requiredAttribute(*child, "game_frames")));
         auto player = child->attributes.find("player_name");
         if (player != child->attributes.end()) {
             entry.player_name = player->second;
