@@ -8,6 +8,7 @@
 
 #include "game/cpp/gir/gir.h"
 #include "tlib0/cpp/build_settings.h"
+#include "tlib0/cpp/io/buffer_streams.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/cryptopp_streams.h"
 #include "tlib0/cpp/log.h"
@@ -19,6 +20,7 @@ namespace vantrel {
 
 const char* const COMPLETION_TEXT_FILE_NAME = "completion.dat";
 const char* const COMPLETION_ENCRYPTED_FILE_NAME = "completion.bin";
+const char* const COMPLETION_ENCRYPTED_TEMP_FILE_NAME = "completion.bin.new";
 const char* const GOLD_COMPLETION_FILE_NAME = "distdata/gc.dat";
 const char* const PLACEHOLDER_PLAYER_NAME = "abcdefghijklmnopqrstuvwxyz";
 
@@ -173,15 +175,30 @@ void saveCompletionData(const CompletionData& records) {
     writeCompletionData(records, text);
     text->close();
 
-    CompletionCipher cipher;
-    removeQuietly(fs, COMPLETION_ENCRYPTED_FILE_NAME);
-    ref<io::IStream> file =
-        fs->open(io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
-    ref<io::IStream> encrypted =
-        io::createEncryptingOutputStream(file, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
-    writeCompletionData(records, encrypted);
-    encrypted->close();
-    file->close();
+    // The encrypted file is the one read back: it is replaced only once the
+    // new one is complete, so that a failed save keeps the old records.
+    ref<Buffer> encrypted;
+    {
+        CompletionCipher cipher;
+        ref<io::BufferOutputStream> memory(new io::BufferOutputStream(4096, 4096));
+        ref<io::IStream> encrypting =
+            io::createEncryptingOutputStream(memory, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
+        writeCompletionData(records, encrypting);
+        encrypting->close();
+        encrypted = memory->toBuffer();
+    }
+    removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
+    try {
+        ref<io::IStream> file =
+            fs->open(io::tepath(COMPLETION_ENCRYPTED_TEMP_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
+        file->write(encrypted->data, int(encrypted->size));
+        file->close();
+        file = nullptr;
+        fs->rename(io::tepath(COMPLETION_ENCRYPTED_TEMP_FILE_NAME), io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), true);
+    } catch (...) {
+        removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
+        throw;
+    }
 }
 
 CompletionData loadCompletionData() {
