@@ -49,6 +49,33 @@ protected:
     TempDir dir;
 };
 
+// A stream whose every write fails, as on a full disk.
+class FullDiskStream : public io::IStream, public SimpleIObject {
+public:
+    void write(const void*, int) override { throw io::IOException("no space left on device"); }
+    void write(uint8_t) override { throw io::IOException("no space left on device"); }
+    bool isReadable() override { return false; }
+    bool isWritable() override { return true; }
+    bool isSeekable() override { return false; }
+};
+
+// Hands out failing streams for writes to one file name.
+class FullDiskFileSystem : public io::ChrootFileSystem {
+public:
+    FullDiskFileSystem(const std::string& root, const std::string& failingName)
+        : ChrootFileSystem(new io::StdFileSystem(), root), mFailingName(failingName) {}
+    ref<io::IStream> open(const io::tepath& path, io::OpenMode::t mode) override {
+        ref<io::IStream> stream = ChrootFileSystem::open(path, mode);
+        if ((mode & io::OpenMode::WRITE) && path.getName() == mFailingName) {
+            return ref<io::IStream>(new FullDiskStream());
+        }
+        return stream;
+    }
+
+private:
+    std::string mFailingName;
+};
+
 }  // namespace
 
 TEST(CompletionRecords, KeepsTheBestSevenPerBoard) {
@@ -107,13 +134,18 @@ TEST(CompletionRecords, ReadsEntriesInDocumentOrder) {
         "<note name='L.b' move_count='1' game_frames='1'/>"
         "<completion-entry name='L.b' move_count='9x' game_frames='abc'/>"
         "<completion-entry name='K.a' move_count=' 3' game_frames='4' player_name=''/>"
+        "<completion-entry name='K.z' move_count='99999999999999' game_frames='-1'/>"
         "</completion-data>"));
-    ASSERT_EQ(3u, records.size());
+    ASSERT_EQ(4u, records.size());
     EXPECT_EQ((std::vector<std::string>{"Ann", ""}), playersOf(records, "L.b"));
     auto second = std::next(records.find("L.b"));
     EXPECT_EQ(9u, second->second.move_count);
     EXPECT_EQ(0u, second->second.game_frames);
     EXPECT_EQ(3u, records.find("K.a")->second.move_count);
+    // Numbers beyond the range are held at its end; a negative count wraps
+    // like the stored unsigned value it came from.
+    EXPECT_EQ(uint32_t(INT32_MAX), records.find("K.z")->second.move_count);
+    EXPECT_EQ(0xFFFFFFFFu, records.find("K.z")->second.game_frames);
 }
 
 TEST(CompletionRecords, RejectsBadDocuments) {
@@ -152,12 +184,31 @@ TEST_F(RecordFiles, SaveAndLoadRoundTrip) {
     std::string encrypted = dir.read("completion.bin");
     EXPECT_EQ(formatCompletionData(records).size(), encrypted.size());
     EXPECT_EQ(std::string::npos, encrypted.find("completion-entry"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "completion.bin.new"));
 
     CompletionData loaded = loadCompletionData();
     ASSERT_EQ(records.size(), loaded.size());
     EXPECT_EQ(formatCompletionData(records), formatCompletionData(loaded));
     EXPECT_EQ((std::vector<std::string>{"O'Neil & Sons"}), playersOf(loaded, "M.c"));
     EXPECT_EQ((std::vector<std::string>{""}), playersOf(loaded, "M.d"));
+}
+
+TEST_F(RecordFiles, FailedSaveKeepsThePreviousRecords) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "first"));
+    saveCompletionData(records);
+    addCompletionEntry(records, result("L.b", 1, 1, "second"));
+
+    g_fileSystem = new FullDiskFileSystem(dir.path(), "completion.bin.new");
+    EXPECT_THROW(saveCompletionData(records), io::IOException);
+    EXPECT_FALSE(std::filesystem::exists(dir / "completion.bin.new"));
+    EXPECT_EQ((std::vector<std::string>{"first"}), playersOf(loadCompletionData(), "L.b"));
+
+    // The plain file is written first, as before; its failure reaches the
+    // caller without touching the encrypted file.
+    g_fileSystem = new FullDiskFileSystem(dir.path(), "completion.dat");
+    EXPECT_THROW(saveCompletionData(records), io::IOException);
+    EXPECT_EQ((std::vector<std::string>{"first"}), playersOf(loadCompletionData(), "L.b"));
 }
 
 TEST_F(RecordFiles, EncryptedFileUsesThePassPhrase) {

@@ -54,6 +54,9 @@ TEST(GlobalRecord, LateRefCountsAndReleases) {
         EXPECT_FALSE(late);
         EXPECT_EQ(2, held->getRefCount__());
         late = held.get();
+        late = nullptr;
+        EXPECT_EQ(2, held->getRefCount__());
+        late = held.get();
     }
     EXPECT_TRUE(destroyed);
 }

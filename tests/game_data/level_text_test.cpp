@@ -84,7 +84,8 @@ TEST(LevelText, LineEndsBlankLinesAndRepeats) {
     ASSERT_EQ(1u, data->mLevelConnections.size());
     EXPECT_EQ(BoardConnection("c", "d"), data->mLevelConnections.front());
     // Blanks inside a level name are kept; the text of one character is empty.
-    data = parseLevelDataText("my level.name = x\n");
+    data = parseLevelDataText("my level.name = x\nother.name = \t \n");
+    EXPECT_EQ("", data->mLevels.at("other")->mDisplayName);
     EXPECT_EQ("", data->mLevels.at("my level")->mDisplayName);
 }
 

@@ -1,10 +1,11 @@
 // The record of the game's process-wide services: the file system, the
 // engine, the three drivers, the video display, the game component and the
-// media catalogue. The start-up fills it, every part of the game reads it,
+// media catalogue. The start-up fills it, the whole game reads it,
 // and it is emptied when the process exits (the references are released in
 // the reverse of their order here). Main thread only; no lock, no checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/cpp/engine.h"
@@ -44,6 +45,10 @@ public:
         if (old) {
             old->releaseref__();
         }
+        return *this;
+    }
+    LateRef& operator=(std::nullptr_t) {
+        reset();
         return *this;
     }
     template <class U>

@@ -1,12 +1,14 @@
 #include "game/cpp/io/completion_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "game/cpp/gir/gir.h"
 #include "tlib0/cpp/build_settings.h"
+#include "tlib0/cpp/io/buffer_streams.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/cryptopp_streams.h"
 #include "tlib0/cpp/log.h"
@@ -18,6 +20,7 @@ namespace vantrel {
 
 const char* const COMPLETION_TEXT_FILE_NAME = "completion.dat";
 const char* const COMPLETION_ENCRYPTED_FILE_NAME = "completion.bin";
+const char* const COMPLETION_ENCRYPTED_TEMP_FILE_NAME = "completion.bin.new";
 const char* const GOLD_COMPLETION_FILE_NAME = "distdata/gc.dat";
 const char* const PLACEHOLDER_PLAYER_NAME = "abcdefghijklmnopqrstuvwxyz";
 
@@ -72,6 +75,21 @@ const std::string& requiredAttribute(const xml::Element& element, const char* na
         throw InvalidArgumentException(formatString("missing completion-entry['%s']", name));
     }
     return found->second;
+}
+
+// The leading decimal number of the text, read as the C library's atoi reads
+// it (leading blanks, a sign, digits, 0 when there are none), except that a
+// number beyond the range of int is held at the range's end instead of being
+// undefined.
+int32_t parseCount(const std::string& text) {
+    long value = strtol(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return int32_t(value);
 }
 
 io::IFileSystem* fileSystem() {
@@ -138,8 +156,8 @@ CompletionData readCompletionData(ref<io::IStream> in) {
             continue;
         }
         BoardCompletionEntry entry(requiredAttribute(*child, "name"));
-        entry.move_count = uint32_t(atoi(requiredAttribute(*child, "move_count").c_str()));
-        entry.game_frames = uint32_t(atoi(requiredAttribute(*child, "game_frames").c_str()));
+        entry.move_count = uint32_t(parseCount(requiredAttribute(*child, "move_count")));
+        entry.game_frames = uint32_t(parseCount(requiredAttribute(*child, "game_frames")));
         auto player = child->attributes.find("player_name");
         if (player != child->attributes.end()) {
             entry.player_name = player->second;
@@ -157,15 +175,30 @@ void saveCompletionData(const CompletionData& records) {
     writeCompletionData(records, text);
     text->close();
 
-    CompletionCipher cipher;
-    removeQuietly(fs, COMPLETION_ENCRYPTED_FILE_NAME);
-    ref<io::IStream> file =
-        fs->open(io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
-    ref<io::IStream> encrypted =
-        io::createEncryptingOutputStream(file, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
-    writeCompletionData(records, encrypted);
-    encrypted->close();
-    file->close();
+    // The encrypted file is the one read back: it is replaced only once the
+    // new one is complete, so that a failed save keeps the old records.
+    ref<Buffer> encrypted;
+    {
+        CompletionCipher cipher;
+        ref<io::BufferOutputStream> memory(new io::BufferOutputStream(4096, 4096));
+        ref<io::IStream> encrypting =
+            io::createEncryptingOutputStream(memory, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
+        writeCompletionData(records, encrypting);
+        encrypting->close();
+        encrypted = memory->toBuffer();
+    }
+    removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
+    try {
+        ref<io::IStream> file =
+            fs->open(io::tepath(COMPLETION_ENCRYPTED_TEMP_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
+        file->write(encrypted->data, int(encrypted->size));
+        file->close();
+        file = nullptr;
+        fs->rename(io::tepath(COMPLETION_ENCRYPTED_TEMP_FILE_NAME), io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), true);
+    } catch (...) {
+        removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
+        throw;
+    }
 }
 
 CompletionData loadCompletionData() {

@@ -13,6 +13,8 @@ namespace vantrel {
 
 extern const char* const COMPLETION_TEXT_FILE_NAME;       // "completion.dat"
 extern const char* const COMPLETION_ENCRYPTED_FILE_NAME;  // "completion.bin"
+// The new encrypted file while it is written; it then replaces the old one.
+extern const char* const COMPLETION_ENCRYPTED_TEMP_FILE_NAME;  // "completion.bin.new"
 extern const char* const GOLD_COMPLETION_FILE_NAME;       // "distdata/gc.dat"
 
 // The name a new result carries while the player is still typing a name.
@@ -37,7 +39,9 @@ void writeCompletionData(const CompletionData& records, ref<io::IStream> out);
 CompletionData readCompletionData(ref<io::IStream> in);
 
 // Replaces both record files through g_fileSystem. Failures to open or write
-// reach the caller; the removals before each write never fail the save.
+// reach the caller; the removals before each write never fail the save. The
+// encrypted file is written under a temporary name and then renamed over the
+// old one, so a failed save leaves the previous records readable.
 void saveCompletionData(const CompletionData& records);
 
 // Reads "completion.bin" through g_fileSystem. Never throws: any failure
