@@ -57,7 +57,6 @@ struct Case {
     PixelFormat::t format;
     // Largest difference allowed per channel (lossy and reduced formats).
     int tolerance;
-    bool greyOnly;
 };
 
 std::vector<Case> cases() {
@@ -75,33 +74,33 @@ std::vector<Case> cases() {
         c = Rgba{c.g, c.g, c.g, 255};
     }
     return {
-        {"png rgb", [=] { return writePng(rgb, false); }, rgb, PixelFormat::RGB, 0, false},
-        {"png rgba", [=] { return writePng(rgba, true); }, rgba, PixelFormat::RGBA, 0, false},
-        {"png palette", [=] { return writePalettePng(pal, -1); }, pal, PixelFormat::RGB, 0, false},
+        {"png rgb", [=] { return writePng(rgb, false); }, rgb, PixelFormat::RGB, 0},
+        {"png rgba", [=] { return writePng(rgba, true); }, rgba, PixelFormat::RGBA, 0},
+        {"png palette", [=] { return writePalettePng(pal, -1); }, pal, PixelFormat::RGB, 0},
         {"png palette with transparency", [=] { return writePalettePng(pal, 0); }, palTransparent,
-         PixelFormat::RGBA, 0, false},
-        {"png grey", [=] { return writeGreyPng(rgb); }, grey, PixelFormat::RGB, 0, false},
-        {"jpeg", [=] { return writeJpeg(rgb, false); }, rgb, PixelFormat::RGB, 24, false},
-        {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8, false},
-        {"gif", [=] { return writeGif(pal, -1, false); }, pal, PixelFormat::RGB, 0, false},
-        {"gif interlaced", [=] { return writeGif(pal, -1, true); }, pal, PixelFormat::RGB, 0, false},
-        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, palTransparent, PixelFormat::RGBA, 0,
-         false},
-        {"bmp 24 bits", [=] { return writeBmp24(rgb, false); }, rgb, PixelFormat::RGB, 0, false},
-        {"bmp 24 bits top down", [=] { return writeBmp24(rgb, true); }, rgb, PixelFormat::RGB, 0, false},
-        {"bmp 32 bits", [=] { return writeBmp32(rgba); }, rgba, PixelFormat::RGBA, 0, false},
-        {"bmp 16 bits", [=] { return writeBmp16(rgb); }, rgb, PixelFormat::RGB, 8, false},
-        {"bmp 8 bits", [=] { return writeBmp8(pal, false); }, pal, PixelFormat::RGB, 0, false},
-        {"bmp 8 bits rle", [=] { return writeBmp8(pal, true); }, pal, PixelFormat::RGB, 0, false},
-        {"bmp 4 bits", [=] { return writeBmp4(pal); }, pal, PixelFormat::RGB, 0, false},
-        {"tga 24 bits", [=] { return writeTga(rgb, 24, false, false); }, rgb, PixelFormat::RGB, 0, false},
-        {"tga 32 bits top down", [=] { return writeTga(rgba, 32, true, false); }, rgba, PixelFormat::RGBA, 0,
-         false},
-        {"tga 32 bits rle", [=] { return writeTga(rgba, 32, false, true); }, rgba, PixelFormat::RGBA, 0, false},
-        {"tga grey", [=] { return writeTgaGrey(rgb); }, grey, PixelFormat::RGB, 0, false},
-        {"tga colour mapped", [=] { return writeTgaMapped(pal); }, pal, PixelFormat::RGB, 0, false},
-        {"pcx 8 bits", [=] { return writePcx8(pal); }, pal, PixelFormat::RGB, 0, false},
-        {"pcx 24 bits", [=] { return writePcx24(rgb); }, rgb, PixelFormat::RGB, 0, false},
+         PixelFormat::RGBA, 0},
+        {"png grey", [=] { return writeGreyPng(rgb); }, grey, PixelFormat::RGB, 0},
+        {"jpeg", [=] { return writeJpeg(rgb, false); }, rgb, PixelFormat::RGB, 24},
+        {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8},
+        {"gif", [=] { return writeGif(pal, -1, false); }, pal, PixelFormat::RGB, 0},
+        {"gif interlaced", [=] { return writeGif(pal, -1, true); }, pal, PixelFormat::RGB, 0},
+        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, palTransparent, PixelFormat::RGBA, 0},
+        {"bmp 24 bits", [=] { return writeBmp24(rgb, false); }, rgb, PixelFormat::RGB, 0},
+        {"bmp 24 bits top down", [=] { return writeBmp24(rgb, true); }, rgb, PixelFormat::RGB, 0},
+        {"bmp 32 bits", [=] { return writeBmp32(rgba); }, rgba, PixelFormat::RGBA, 0},
+        {"bmp 16 bits", [=] { return writeBmp16(rgb); }, rgb, PixelFormat::RGB, 8},
+        {"bmp 8 bits", [=] { return writeBmp8(pal, false); }, pal, PixelFormat::RGB, 0},
+        {"bmp 8 bits rle", [=] { return writeBmp8(pal, true); }, pal, PixelFormat::RGB, 0},
+        {"bmp 4 bits", [=] { return writeBmp4(pal); }, pal, PixelFormat::RGB, 0},
+        {"tga 24 bits", [=] { return writeTga(rgb, 24, false, false); }, rgb, PixelFormat::RGB, 0},
+        {"tga 32 bits top down", [=] { return writeTga(rgba, 32, true, false); }, rgba, PixelFormat::RGBA, 0},
+        {"tga 32 bits rle", [=] { return writeTga(rgba, 32, false, true); }, rgba, PixelFormat::RGBA, 0},
+        {"tga 16 bits", [=] { return writeTga(rgb, 16, false, false); }, rgb, PixelFormat::RGB, 8},
+        {"tga grey", [=] { return writeTgaGrey(rgb); }, grey, PixelFormat::RGB, 0},
+        {"tga colour mapped", [=] { return writeTgaMapped(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 8 bits", [=] { return writePcx8(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 16 colours", [=] { return writePcx16Colours(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 24 bits", [=] { return writePcx24(rgb); }, rgb, PixelFormat::RGB, 0},
     };
 }
 

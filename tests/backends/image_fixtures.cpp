@@ -376,6 +376,10 @@ Bytes writeTga(const Picture& p, int depth, bool topDown, bool rle) {
         for (int x = 0; x < p.width; ++x) {
             Rgba c = p.at(x, y);
             Bytes px = {c.b, c.g, c.r};
+            if (depth == 16) {
+                unsigned v = unsigned((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+                px = {uint8_t(v), uint8_t(v >> 8)};
+            }
             if (depth == 32) {
                 px.push_back(c.a);
             }
@@ -418,8 +422,8 @@ Bytes writeTgaMapped(const Picture& p) {
 }
 
 namespace {
-Bytes pcxHeader(const Picture& p, int planes, int bytesPerLine) {
-    Bytes b = {0x0a, 5, 1, 8};
+Bytes pcxHeader(const Picture& p, int planes, int bytesPerLine, int bits = 8) {
+    Bytes b = {0x0a, 5, 1, uint8_t(bits)};
     put16(b, 0);
     put16(b, 0);
     put16(b, unsigned(p.width - 1));
@@ -482,6 +486,30 @@ Bytes writePcx24(const Picture& p) {
                 line.push_back(plane == 0 ? c.r : plane == 1 ? c.g : c.b);
             }
             line.resize(size_t(bytesPerLine), 0);
+            putPcxLine(b, line);
+        }
+    }
+    return b;
+}
+
+Bytes writePcx16Colours(const Picture& p) {
+    int bytesPerLine = ((p.width + 7) / 8 + 1) & ~1;
+    Bytes b = pcxHeader(p, 4, bytesPerLine, 1);
+    std::vector<Rgba> palette = paletteOf(p);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        b[16 + i * 3 + 0] = palette[i].r;
+        b[16 + i * 3 + 1] = palette[i].g;
+        b[16 + i * 3 + 2] = palette[i].b;
+    }
+    std::vector<uint8_t> indices = indicesOf(p, palette);
+    for (int y = 0; y < p.height; ++y) {
+        for (int plane = 0; plane < 4; ++plane) {
+            Bytes line(size_t(bytesPerLine), 0);
+            for (int x = 0; x < p.width; ++x) {
+                if ((indices[size_t(y) * p.width + x] >> plane) & 1) {
+                    line[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                }
+            }
             putPcxLine(b, line);
         }
     }

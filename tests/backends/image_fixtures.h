@@ -44,11 +44,14 @@ Bytes writeBmp32(const Picture& p);
 Bytes writeBmp8(const Picture& p, bool rle);
 Bytes writeBmp4(const Picture& p);
 Bytes writeBmp16(const Picture& p);
+// depth 16 (5-5-5), 24 or 32.
 Bytes writeTga(const Picture& p, int depth, bool topDown, bool rle);
 Bytes writeTgaGrey(const Picture& p);
 Bytes writeTgaMapped(const Picture& p);
 Bytes writePcx8(const Picture& p);
 Bytes writePcx24(const Picture& p);
+// One bit in each of four planes, the palette in the header.
+Bytes writePcx16Colours(const Picture& p);
 
 // The palette palettePicture uses and the index of each of its pixels.
 std::vector<Rgba> paletteOf(const Picture& p);
