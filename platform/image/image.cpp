@@ -181,6 +181,10 @@ std::unique_ptr<Image> decodeImage(const uint8_t* data, size_t size, FileFormat 
         if (error) {
             *error = "out of memory while decoding";
         }
+    } catch (const std::exception& e) {
+        if (error) {
+            *error = std::string("cannot decode the picture: ") + e.what();
+        }
     }
     return nullptr;
 }

@@ -81,6 +81,10 @@ TEST(FontAtlasLayout, SmallestAreaThenSquarestWins) {
         {1, 3, 1, 64, 2},
         // 200 glyphs: 1024 x 32, 512 x 64 and 256 x 128 share the area.
         {200, 9, 15, 256, 128},
+        // Wide glyphs: only 512 and 1024 columns hold them.
+        {5, 500, 199, 512, 1024},
+        // 512 x 2048 has the area of 1024 x 1024, which is squarer.
+        {7, 500, 199, 1024, 1024},
     };
     for (const auto& row : table) {
         std::vector<GlyphSize> glyphs(size_t(row.count), GlyphSize{row.width, row.rows});
@@ -102,6 +106,8 @@ TEST(FontAtlasLayout, SmallestAreaThenSquarestWins) {
 TEST(FontAtlasLayout, GlyphsThatCannotFitAreReported) {
     EXPECT_FALSE(layoutAtlas({GlyphSize{1024, 10}}).fits);
     EXPECT_FALSE(layoutAtlas(std::vector<GlyphSize>(300, GlyphSize{200, 200})).fits);
+    // 1024 x 2048 and 512 x 4096 are both beyond a 1024 x 1024 area.
+    EXPECT_FALSE(layoutAtlas(std::vector<GlyphSize>(11, GlyphSize{500, 199})).fits);
     EXPECT_TRUE(layoutAtlas({}).fits);
 }
 

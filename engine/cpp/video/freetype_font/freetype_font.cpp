@@ -108,9 +108,6 @@ AtlasLayout layoutAtlas(const std::vector<GlyphSize>& glyphs) {
         }
         int h = nextPowerOfTwo(needed);
         int64_t area = int64_t(w) * h;
-        if (h > MAX_ATLAS_SIDE) {
-            continue;
-        }
         if (area < bestArea || (area == bestArea && std::abs(w - h) <= std::abs(best.width - best.height))) {
             best.width = w;
             best.height = h;

@@ -21,8 +21,8 @@ namespace tovak::engine::video::freetype_font {
 struct AtlasLayout {
     int width = 1024;
     int height = 1024;
-    // False when no candidate holds every glyph (the layout is then 1024 x
-    // 1024 and cannot be used).
+    // False when no candidate holds every glyph in an area of at most 1024 x
+    // 1024 pixels (the layout is then 1024 x 1024 and cannot be used).
     bool fits = false;
     // Top-left corner of each glyph, y from the atlas's top row.
     std::vector<int> x;
@@ -41,9 +41,9 @@ public:
     // size >= 1: points at 96 dots per inch; below 1: a pixel height of
     // -size. offset moves every glyph's origin by that many half pixels
     // (null: none). FreeType errors throw SystemException "FreeType2 error:
-    // 0x%x"; a font whose glyphs need more than a 1024 x 1024 atlas, or a
-    // pixel height above 512, throws InvalidArgumentException. Stream
-    // errors pass through.
+    // 0x%x"; a font whose glyphs need an atlas of more than 1024 x 1024
+    // pixels, or a pixel height above 512, throws InvalidArgumentException.
+    // Stream errors pass through.
     FreeTypeFont(IVideoDisplay* display, ref<io::IStream> fontFile, int size, bool antialiased, const float offset[2]);
     ~FreeTypeFont() override;
 
