@@ -38,6 +38,9 @@ std::unique_ptr<Image> decodePng(const uint8_t* data, size_t size) {
     if (!png_image_begin_read_from_memory(&png.image, data, size)) {
         throw DecodeError(std::string("invalid PNG file: ") + png.image.message);
     }
+    // 16-bit samples without gamma information are taken as sRGB, as every
+    // 8-bit file is, not as linear light.
+    png.image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     bool alpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     auto out = std::make_unique<Image>(int(png.image.width), int(png.image.height), alpha ? PF_R8G8B8A8 : PF_R8G8B8);

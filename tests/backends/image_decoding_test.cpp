@@ -79,6 +79,7 @@ std::vector<Case> cases() {
         {"png palette", [=] { return writePalettePng(pal, -1); }, pal, PixelFormat::RGB, 0},
         {"png palette with transparency", [=] { return writePalettePng(pal, 0); }, palTransparent,
          PixelFormat::RGBA, 0},
+        {"png 16 bits", [=] { return writePng16(rgb); }, rgb, PixelFormat::RGB, 1},
         {"png grey", [=] { return writeGreyPng(rgb); }, grey, PixelFormat::RGB, 0},
         {"jpeg", [=] { return writeJpeg(rgb, false); }, rgb, PixelFormat::RGB, 24},
         {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8},

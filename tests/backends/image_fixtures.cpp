@@ -9,6 +9,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace vantrel_test {
 
@@ -127,6 +128,39 @@ Bytes writePalettePng(const Picture& p, int transparentIndex) {
     image.format = PNG_FORMAT_RGBA_COLORMAP;
     image.colormap_entries = unsigned(palette.size());
     return writeSimplePng(image, indices.data(), map.data());
+}
+
+namespace {
+void putChunk(Bytes& out, const char* type, const Bytes& data) {
+    Bytes chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    uint32_t length = uint32_t(data.size());
+    out.insert(out.end(), {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
+    out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+}
+}  // namespace
+
+Bytes writePng16(const Picture& p) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header = {0, 0, 0, uint8_t(p.width), 0, 0, 0, uint8_t(p.height), 16, 2, 0, 0, 0};
+    putChunk(out, "IHDR", header);
+    Bytes raw;
+    for (int y = 0; y < p.height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < p.width; ++x) {
+            Rgba c = p.at(x, y);
+            raw.insert(raw.end(), {c.r, c.r, c.g, c.g, c.b, c.b});
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes packed(size);
+    compress(packed.data(), &size, raw.data(), uLong(raw.size()));
+    packed.resize(size);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
+    return out;
 }
 
 Bytes writeGreyPng(const Picture& p) {

@@ -35,6 +35,8 @@ Bytes writePng(const Picture& p, bool alpha);
 // A palette PNG; transparentIndex >= 0 writes a tRNS entry for it.
 Bytes writePalettePng(const Picture& p, int transparentIndex);
 Bytes writeGreyPng(const Picture& p);
+// 16 bits a sample, without gamma information.
+Bytes writePng16(const Picture& p);
 Bytes writeJpeg(const Picture& p, bool grey);
 // A GIF of the picture's colours; transparentIndex >= 0 marks that palette
 // entry transparent. interlaced writes the rows in the four passes.
