@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 
 #include "engine/cpp/video/corona_image/corona_image.h"
+#include "engine/cpp/video/image_header.h"
 #include "platform/image/image.h"
 #include "tests/backends/image_fixtures.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/buffer_streams.h"
+#include "tlib0/cpp/io/stdio_streams.h"
 
 using namespace tovak;
 using namespace tovak::engine::video;
@@ -341,4 +344,24 @@ TEST(PlatformImage, ConvertsBetweenPixelFormats) {
     std::unique_ptr<platform::image::Image> back = convertImage(*rgba, PF_B8G8R8);
     ASSERT_TRUE(back);
     EXPECT_EQ(std::memcmp(back->getPixels(), pixels, 6), 0);
+}
+
+TEST(ImageDecoding, EveryGeneratedPictureDecodesToItsHeader) {
+    // The pictures of the generated data tree, as the game loads them.
+    std::filesystem::path root = std::filesystem::path(VANTREL_BINARY_DIR) / "distdata";
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        std::string path = entry.path().string();
+        ref<io::IStream> in(new io::StdioFileStream(path, io::OpenMode::READ));
+        ImageHeader header = readImageHeader(in.get());
+        ref<Image> image = loadImage(ref<io::IStream>(new io::StdioFileStream(path, io::OpenMode::READ)));
+        EXPECT_EQ(image->mWidth, header.width) << entry.path();
+        EXPECT_EQ(image->mHeight, header.height) << entry.path();
+        EXPECT_EQ(image->format, header.format) << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 0);
 }

@@ -403,7 +403,8 @@ Bytes tgaHeader(int type, int mapLength, int mapDepth, int width, int height, in
 }  // namespace
 
 Bytes writeTga(const Picture& p, int depth, bool topDown, bool rle) {
-    Bytes b = tgaHeader(rle ? 10 : 2, 0, 0, p.width, p.height, depth, uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0)));
+    uint8_t descriptor = uint8_t((topDown ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    Bytes b = tgaHeader(rle ? 10 : 2, 0, 0, p.width, p.height, depth, descriptor);
     for (int i = 0; i < p.height; ++i) {
         int y = topDown ? i : p.height - 1 - i;
         std::vector<Bytes> pixels;
