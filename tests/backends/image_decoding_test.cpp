@@ -1,0 +1,367 @@
+// Decoding picture files into Images: every format by content, the pixel
+// formats they come back in, top row first, and damaged input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "engine/cpp/video/corona_image/corona_image.h"
+#include "engine/cpp/video/image_header.h"
+#include "platform/image/image.h"
+#include "tests/backends/image_fixtures.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/buffer_streams.h"
+#include "tlib0/cpp/io/stdio_streams.h"
+
+using namespace tovak;
+using namespace tovak::engine::video;
+using namespace vantrel_test;
+
+namespace {
+
+ref<io::IStream> streamOf(const Bytes& bytes) {
+    ref<Buffer> buffer(new Buffer(unsigned(bytes.size())));
+    if (!bytes.empty()) {
+        std::memcpy(buffer->data, bytes.data(), bytes.size());
+    }
+    return ref<io::IStream>(new io::BufferInputStream(buffer));
+}
+
+// Forward-only: no seek, no tell.
+class ForwardStream : public io::IStream, public SimpleIObject {
+public:
+    explicit ForwardStream(ref<io::IStream> inner) : mInner(inner) {}
+    int32_t available() override { return mInner->available(); }
+    int32_t read(void* buffer, int length) override { return mInner->read(buffer, length); }
+    bool isReadable() override { return true; }
+    bool isWritable() override { return false; }
+    bool isSeekable() override { return false; }
+
+private:
+    ref<io::IStream> mInner;
+};
+
+Rgba pixelOf(const Image& image, int x, int y) {
+    const uint8_t* p = image.pixels + size_t(y) * image.pitch + size_t(x) * getBytesPerPixel(image.format);
+    return Rgba{p[0], p[1], p[2], image.format == PixelFormat::RGBA ? p[3] : uint8_t(255)};
+}
+
+std::string describe(const Rgba& c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+struct Case {
+    const char* name;
+    std::function<Bytes()> make;
+    Picture picture;
+    PixelFormat::t format;
+    // Largest difference allowed per channel (lossy and reduced formats).
+    int tolerance;
+};
+
+std::vector<Case> cases() {
+    Picture rgb = testPicture(false);
+    Picture rgba = testPicture(true);
+    Picture pal = palettePicture();
+    Picture palTransparent = pal;
+    for (Rgba& c : palTransparent.pixels) {
+        if (c == pal.pixels[0]) {
+            c = Rgba{0, 0, 0, 0};
+        }
+    }
+    Picture grey = rgb;
+    for (Rgba& c : grey.pixels) {
+        c = Rgba{c.g, c.g, c.g, 255};
+    }
+    return {
+        {"png rgb", [=] { return writePng(rgb, false); }, rgb, PixelFormat::RGB, 0},
+        {"png rgba", [=] { return writePng(rgba, true); }, rgba, PixelFormat::RGBA, 0},
+        {"png palette", [=] { return writePalettePng(pal, -1); }, pal, PixelFormat::RGB, 0},
+        {"png palette with transparency", [=] { return writePalettePng(pal, 0); }, palTransparent,
+         PixelFormat::RGBA, 0},
+        {"png 16 bits", [=] { return writePng16(rgb); }, rgb, PixelFormat::RGB, 1},
+        {"png grey", [=] { return writeGreyPng(rgb); }, grey, PixelFormat::RGB, 0},
+        {"jpeg", [=] { return writeJpeg(rgb, false); }, rgb, PixelFormat::RGB, 24},
+        {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8},
+        {"gif", [=] { return writeGif(pal, -1, false); }, pal, PixelFormat::RGB, 0},
+        {"gif interlaced", [=] { return writeGif(pal, -1, true); }, pal, PixelFormat::RGB, 0},
+        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, palTransparent, PixelFormat::RGBA, 0},
+        {"bmp 24 bits", [=] { return writeBmp24(rgb, false); }, rgb, PixelFormat::RGB, 0},
+        {"bmp 24 bits top down", [=] { return writeBmp24(rgb, true); }, rgb, PixelFormat::RGB, 0},
+        {"bmp 32 bits", [=] { return writeBmp32(rgba); }, rgba, PixelFormat::RGBA, 0},
+        {"bmp 16 bits", [=] { return writeBmp16(rgb); }, rgb, PixelFormat::RGB, 8},
+        {"bmp 8 bits", [=] { return writeBmp8(pal, false); }, pal, PixelFormat::RGB, 0},
+        {"bmp 8 bits rle", [=] { return writeBmp8(pal, true); }, pal, PixelFormat::RGB, 0},
+        {"bmp 4 bits", [=] { return writeBmp4(pal); }, pal, PixelFormat::RGB, 0},
+        {"tga 24 bits", [=] { return writeTga(rgb, 24, false, false); }, rgb, PixelFormat::RGB, 0},
+        {"tga 32 bits top down", [=] { return writeTga(rgba, 32, true, false); }, rgba, PixelFormat::RGBA, 0},
+        {"tga 32 bits rle", [=] { return writeTga(rgba, 32, false, true); }, rgba, PixelFormat::RGBA, 0},
+        {"tga 16 bits", [=] { return writeTga(rgb, 16, false, false); }, rgb, PixelFormat::RGB, 8},
+        {"tga grey", [=] { return writeTgaGrey(rgb); }, grey, PixelFormat::RGB, 0},
+        {"tga colour mapped", [=] { return writeTgaMapped(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 8 bits", [=] { return writePcx8(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 16 colours", [=] { return writePcx16Colours(pal); }, pal, PixelFormat::RGB, 0},
+        {"pcx 24 bits", [=] { return writePcx24(rgb); }, rgb, PixelFormat::RGB, 0},
+    };
+}
+
+void expectPicture(const Case& c, const Image& image) {
+    ASSERT_EQ(image.mWidth, c.picture.width) << c.name;
+    ASSERT_EQ(image.mHeight, c.picture.height) << c.name;
+    ASSERT_EQ(image.format, c.format) << c.name;
+    ASSERT_EQ(image.pitch, c.picture.width * getBytesPerPixel(c.format)) << c.name;
+    for (int y = 0; y < c.picture.height; ++y) {
+        for (int x = 0; x < c.picture.width; ++x) {
+            Rgba want = c.picture.at(x, y);
+            Rgba got = pixelOf(image, x, y);
+            if (c.format == PixelFormat::RGB) {
+                want.a = 255;
+            }
+            if (want.a == 0) {
+                EXPECT_EQ(got.a, 0) << c.name << " at " << x << "," << y;
+                continue;
+            }
+            bool close = std::abs(want.r - got.r) <= c.tolerance && std::abs(want.g - got.g) <= c.tolerance &&
+                         std::abs(want.b - got.b) <= c.tolerance && want.a == got.a;
+            EXPECT_TRUE(close) << c.name << " at " << x << "," << y << ": want " << describe(want) << " got "
+                               << describe(got);
+        }
+    }
+}
+
+std::string openFailureCause(const Bytes& bytes) {
+    try {
+        loadImage(streamOf(bytes));
+    } catch (const SystemException& e) {
+        EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed");
+        return e.hasCause() ? e.getCause().getMessage() : std::string();
+    }
+    ADD_FAILURE() << "decoded";
+    return std::string();
+}
+
+}  // namespace
+
+TEST(ImageFormat, PitchAndBlockFollowTheFormat) {
+    ref<Image> rgb(new Image(300, 200, PixelFormat::RGB));
+    EXPECT_EQ(rgb->pitch, 900);
+    ref<Image> bgra(new Image(300, 200, PixelFormat::BGRA));
+    EXPECT_EQ(bgra->pitch, 1200);
+    EXPECT_EQ(getBytesPerPixel(PixelFormat::TWO_BYTES), 2);
+    EXPECT_FALSE(hasAlpha(PixelFormat::YUV));
+    EXPECT_TRUE(hasAlpha(PixelFormat::BGRA));
+}
+
+TEST(ImageDecoding, EveryFormatComesBackRedFirstTopRowFirst) {
+    for (const Case& c : cases()) {
+        Bytes bytes = c.make();
+        ref<Image> image;
+        try {
+            image = loadImage(streamOf(bytes));
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.getMessage();
+            continue;
+        }
+        expectPicture(c, *image);
+    }
+}
+
+TEST(ImageDecoding, StreamThatCannotSeekDecodesTheSame) {
+    for (const Case& c : cases()) {
+        ref<io::IStream> forward(new ForwardStream(streamOf(c.make())));
+        ref<Image> image = loadImage(forward);
+        expectPicture(c, *image);
+    }
+}
+
+TEST(ImageDecoding, BytesThatAreNoPictureFail) {
+    const Bytes notPictures[] = {
+        {},
+        {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+        Bytes(200, 0x55),
+        {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'},
+        {'G', 'I', 'F', '8', '9', 'a'},
+        {'B', 'M'},
+        {0xff, 0xd8, 0xff},
+    };
+    for (const Bytes& b : notPictures) {
+        EXPECT_FALSE(openFailureCause(b).empty());
+    }
+    EXPECT_EQ(openFailureCause(Bytes(200, 0x55)), "not a picture file of a known format");
+}
+
+TEST(ImageDecoding, TruncatedFilesFailOrGiveTheWholePicture) {
+    // A prefix may decode only when it still holds every pixel (a GIF
+    // without its trailer, a PNG without its end chunk); it never comes
+    // back partly filled.
+    for (const Case& c : cases()) {
+        Bytes full = c.make();
+        ref<Image> whole = loadImage(streamOf(full));
+        size_t bytes = size_t(whole->pitch) * whole->mHeight;
+        int decodedPrefixes = 0;
+        for (size_t n = 0; n < full.size(); ++n) {
+            Bytes prefix(full.begin(), full.begin() + n);
+            try {
+                ref<Image> image = loadImage(streamOf(prefix));
+                ++decodedPrefixes;
+                ASSERT_EQ(image->mWidth, whole->mWidth) << c.name;
+                ASSERT_EQ(image->mHeight, whole->mHeight) << c.name;
+                ASSERT_EQ(image->format, whole->format) << c.name;
+                EXPECT_EQ(std::memcmp(image->pixels, whole->pixels, bytes), 0)
+                    << c.name << " decoded differently from " << n << " of " << full.size() << " bytes";
+            } catch (const SystemException& e) {
+                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed");
+            }
+        }
+        EXPECT_LE(decodedPrefixes, 16) << c.name;
+    }
+}
+
+TEST(ImageDecoding, RandomDamageNeverCrashes) {
+    std::mt19937 random(1234);
+    for (const Case& c : cases()) {
+        Bytes full = c.make();
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = full;
+            int changes = 1 + int(random() % 4);
+            for (int i = 0; i < changes; ++i) {
+                damaged[random() % damaged.size()] = uint8_t(random());
+            }
+            try {
+                ref<Image> image = loadImage(streamOf(damaged));
+                ASSERT_GT(image->mWidth, 0);
+                ASSERT_GT(image->mHeight, 0);
+                ASSERT_TRUE(image->format == PixelFormat::RGB || image->format == PixelFormat::RGBA);
+                // Touch the last byte: the block is as large as it claims.
+                volatile uint8_t last = image->pixels[size_t(image->pitch) * image->mHeight - 1];
+                (void)last;
+            } catch (const SystemException& e) {
+                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed") << c.name;
+            }
+        }
+    }
+}
+
+TEST(ImageDecoding, HugeSizesAreRefusedBeforeAllocating) {
+    // A BMP header claiming 60000 x 60000 pixels of 32 bits, and a PNG whose
+    // header claims a width beyond what an Image can hold.
+    Bytes bmp = writeBmp32(testPicture(true));
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = uint8_t(60000u >> (8 * i));
+        bmp[22 + i] = uint8_t(60000u >> (8 * i));
+    }
+    EXPECT_NE(openFailureCause(bmp).find("too large"), std::string::npos);
+    Bytes png = writePng(testPicture(false), false);
+    png[16] = 0;
+    png[17] = 1;
+    png[18] = 0;
+    png[19] = 0;
+    EXPECT_NE(openFailureCause(png).find("too large"), std::string::npos);
+    Bytes tga = writeTga(testPicture(false), 24, false, false);
+    tga[12] = 0xff;
+    tga[13] = 0xff;
+    tga[14] = 0xff;
+    tga[15] = 0xff;
+    EXPECT_NE(openFailureCause(tga).find("too large"), std::string::npos);
+}
+
+TEST(ImageDecoding, StreamErrorsPassThrough) {
+    class FailingStream : public io::IStream, public SimpleIObject {
+    public:
+        int32_t read(void*, int) override { throw io::IOException("disk gone"); }
+        bool isReadable() override { return true; }
+        bool isWritable() override { return false; }
+        bool isSeekable() override { return true; }
+    };
+    try {
+        loadImage(ref<io::IStream>(new FailingStream()));
+        FAIL() << "decoded";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(e.getMessage(), "disk gone");
+    }
+}
+
+TEST(CoronaFile, SeeksMapToStreamModesAndEndIsFalse) {
+    Bytes bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+    MyCoronaFile file(streamOf(bytes));
+    EXPECT_TRUE(file.seek(3, platform::image::BEGIN));
+    EXPECT_EQ(file.tell(), 3);
+    EXPECT_TRUE(file.seek(2, platform::image::CURRENT));
+    EXPECT_EQ(file.tell(), 5);
+    EXPECT_TRUE(file.seek(-1, platform::image::END));
+    EXPECT_EQ(file.tell(), 7);
+    uint8_t b = 0;
+    EXPECT_EQ(file.read(&b, 1), 1);
+    EXPECT_EQ(b, 8);
+    EXPECT_EQ(file.read(&b, 1), -1);
+    EXPECT_FALSE(file.seek(100, platform::image::BEGIN));
+    EXPECT_EQ(file.tell(), 8);
+    EXPECT_THROW(file.write(&b, 1), NotImplementedException);
+}
+
+TEST(CoronaFile, ForwardOnlyStreamCanSeekBack) {
+    Bytes bytes = {10, 20, 30, 40};
+    MyCoronaFile file(ref<io::IStream>(new ForwardStream(streamOf(bytes))));
+    uint8_t b[4];
+    EXPECT_EQ(file.read(b, 4), 4);
+    EXPECT_TRUE(file.seek(1, platform::image::BEGIN));
+    EXPECT_EQ(file.read(b, 1), 1);
+    EXPECT_EQ(b[0], 20);
+}
+
+TEST(PlatformImage, DetectsFormatsByContent) {
+    using namespace platform::image;
+    struct {
+        Bytes bytes;
+        FileFormat format;
+    } table[] = {
+        {writePng(testPicture(false), false), FF_PNG},
+        {writeJpeg(testPicture(false), false), FF_JPEG},
+        {writeGif(palettePicture(), -1, false), FF_GIF},
+        {writeBmp24(testPicture(false), false), FF_BMP},
+        {writeTga(testPicture(false), 24, false, false), FF_TGA},
+        {writePcx8(palettePicture()), FF_PCX},
+        {Bytes(64, 0), FF_UNKNOWN},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(detectFileFormat(row.bytes.data(), row.bytes.size()), row.format) << formatName(row.format);
+    }
+}
+
+TEST(PlatformImage, ConvertsBetweenPixelFormats) {
+    using namespace platform::image;
+    platform::image::Image bgr(2, 1, PF_B8G8R8);
+    const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(bgr.getPixels(), pixels, 6);
+    std::unique_ptr<platform::image::Image> rgba = convertImage(bgr, PF_R8G8B8A8);
+    ASSERT_TRUE(rgba);
+    const uint8_t want[8] = {3, 2, 1, 255, 6, 5, 4, 255};
+    EXPECT_EQ(std::memcmp(rgba->getPixels(), want, 8), 0);
+    EXPECT_FALSE(convertImage(bgr, PF_I8));
+    std::unique_ptr<platform::image::Image> back = convertImage(*rgba, PF_B8G8R8);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::memcmp(back->getPixels(), pixels, 6), 0);
+}
+
+TEST(ImageDecoding, EveryGeneratedPictureDecodesToItsHeader) {
+    // The pictures of the generated data tree, as the game loads them.
+    std::filesystem::path root = std::filesystem::path(VANTREL_BINARY_DIR) / "distdata";
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        std::string path = entry.path().string();
+        ref<io::IStream> in(new io::StdioFileStream(path, io::OpenMode::READ));
+        ImageHeader header = readImageHeader(in.get());
+        ref<Image> image = loadImage(ref<io::IStream>(new io::StdioFileStream(path, io::OpenMode::READ)));
+        EXPECT_EQ(image->mWidth, header.width) << entry.path();
+        EXPECT_EQ(image->mHeight, header.height) << entry.path();
+        EXPECT_EQ(image->format, header.format) << entry.path();
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
