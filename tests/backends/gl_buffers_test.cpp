@@ -19,7 +19,7 @@ VertexElement element(uint8_t stream, int32_t type, int32_t usage, uint8_t usage
     return VertexElement{stream, 0, type, usage, usageIndex};
 }
 
-TEST(GlVertexDeclarationSlots, UsagesTakeTheirConventionalSlots) {
+TEST(VertexDeclarationSlots, UsagesTakeTheirConventionalSlots) {
     GLVertexDeclaration d = makeGLVertexDeclaration(
         {element(0, VertexElementType::FLOAT3, VertexElementUsage::POSITION, 0),
          element(1, VertexElementType::FLOAT2, VertexElementUsage::TEXCOORD, 0),
@@ -38,7 +38,7 @@ TEST(GlVertexDeclarationSlots, UsagesTakeTheirConventionalSlots) {
     EXPECT_TRUE(d[4].normalized);
 }
 
-TEST(GlVertexDeclarationSlots, TypesGiveComponentsAndGLTypes) {
+TEST(VertexDeclarationSlots, TypesGiveComponentsAndGLTypes) {
     struct Row {
         int32_t type;
         int components;

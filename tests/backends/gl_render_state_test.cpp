@@ -17,7 +17,7 @@ using tovak::engine::video::gl_video::toGLTextureAddressFunc;
 using tovak::engine::video::gl_video::toGLTextureMagFilter;
 using tovak::engine::video::gl_video::toGLTextureMinFilter;
 
-TEST(GlRenderStateTables, EnumerationsMapToTheirGLValues) {
+TEST(RenderStateTables, EnumerationsMapToTheirGLValues) {
     const std::pair<CompareFunc::t, GLenum> compare[] = {
         {CompareFunc::NEVER, GL_NEVER},     {CompareFunc::LESS, GL_LESS},         {CompareFunc::EQUAL, GL_EQUAL},
         {CompareFunc::LESSEQUAL, GL_LEQUAL}, {CompareFunc::GREATER, GL_GREATER}, {CompareFunc::NOTEQUAL, GL_NOTEQUAL},
@@ -55,7 +55,7 @@ TEST(GlRenderStateTables, EnumerationsMapToTheirGLValues) {
     EXPECT_EQ(GLenum(GL_LINE), toGLFillMode(ShaderValue(FillMode::WIREFRAME)));
 }
 
-TEST(GlRenderStateTables, RandomFillIsLinesOrFilledNeverPoints) {
+TEST(RenderStateTables, RandomFillIsLinesOrFilledNeverPoints) {
     int lines = 0;
     for (int i = 0; i < 200; ++i) {
         GLenum mode = toGLFillMode(ShaderValue(FillMode::RANDOM));
@@ -66,7 +66,7 @@ TEST(GlRenderStateTables, RandomFillIsLinesOrFilledNeverPoints) {
     EXPECT_LT(lines, 200);
 }
 
-TEST(GlRenderStateTablesDeathTest, ValueOutsideItsTableEndsTheProcess) {
+TEST(RenderStateTablesDeathTest, ValueOutsideItsTableEndsTheProcess) {
     ShaderValue bad(CompareFunc::LESS);
     static_cast<ShaderValue::Payload*>(bad.data())->word = 99;
     EXPECT_DEATH(toGLCompareFunc(bad), "unknown CompareFunc '99'");

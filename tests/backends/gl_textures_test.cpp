@@ -120,7 +120,9 @@ TEST_F(GlTextures, TwoByteAndYuvPicturesAreRefusedBeforeAnyName) {
         } catch (const UnsupportedOperationException& e) {
             EXPECT_EQ("unsupported image pixelformat", e.getMessage());
         }
-        EXPECT_EQ(before, probeNextName());
+        // This GL issues names in ascending order: a name made in between
+        // would show as a gap.
+        EXPECT_EQ(before + 1, probeNextName());
     }
 }
 
@@ -176,6 +178,54 @@ TEST_F(GlTextures, InstalledDecoderReplacesTheBuiltInReader) {
     ASSERT_TRUE(texture);
     EXPECT_EQ(8, texture->getSize().width);
     EXPECT_EQ(4, texture->getSize().height);
+}
+
+}  // namespace
+}  // namespace vantrel_test
+
+namespace vantrel_test {
+namespace {
+
+using tovak::engine::video::gl_video::GLVideoDisplay;
+
+TEST(YuvConversion, StudioRangeCornersAndClamping) {
+    struct Case {
+        uint8_t y, u, v;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {{16, 128, 128, 0, 0, 0},
+                          {235, 128, 128, 255, 255, 255},
+                          {235, 128, 255, 255, 152, 255},
+                          {16, 128, 0, 0, 104, 0}};
+    // One row of four pixels, with a pitch wider than the row.
+    ref<Image> image(new Image(4, 1, PixelFormat::YUV, 16));
+    for (int j = 0; j < 4; ++j) {
+        image->pixels[3 * j] = cases[j].y;
+        image->pixels[3 * j + 1] = cases[j].u;
+        image->pixels[3 * j + 2] = cases[j].v;
+    }
+    uint8_t out[12] = {};
+    GLVideoDisplay::convertYUVToRGB(*image, out);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(cases[j].r, out[3 * j]) << j;
+        EXPECT_EQ(cases[j].g, out[3 * j + 1]) << j;
+        EXPECT_EQ(cases[j].b, out[3 * j + 2]) << j;
+    }
+}
+
+using GlStaticPicture = GlDisplayFixture;
+
+TEST_F(GlStaticPicture, MovieFrameGoesIntoThePowerOfTwoImageTexture) {
+    auto* statics = checked_cast<IStaticImageClassObject>(display->getClassObject(STATIC_IMAGE_CLASS_OBJECT_ID));
+    ref<IStaticImageVideoRoot> root = statics->createVideoRoot();
+    root->setImage(ref<Image>(new Image(320, 240, PixelFormat::YUV)));
+    display->setVideoRoot(ref<IVideoRoot>(root.get()));
+    display->update();
+    display->update();
+    ASSERT_NE(0u, display->getImageTexture());
+    glBindTexture(GL_TEXTURE_2D, display->getImageTexture());
+    EXPECT_EQ(512, level(0, GL_TEXTURE_WIDTH));
+    EXPECT_EQ(256, level(0, GL_TEXTURE_HEIGHT));
 }
 
 }  // namespace
