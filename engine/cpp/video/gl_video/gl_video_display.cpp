@@ -28,7 +28,11 @@ std::vector<uint8_t>& conversionBuffer() {
     return buffer;
 }
 
-void loadMatrix(const geom::matrix& m, bool transposeExtension, bool& warned) {
+// Warned once per process.
+bool gWarnedTranspose = false;
+
+void loadMatrix(const geom::matrix& m, bool transposeExtension) {
+    bool& warned = gWarnedTranspose;
     if (transposeExtension) {
         GLfloat rows[16];
         std::copy(m.v, m.v + 16, rows);
@@ -55,7 +59,6 @@ GLVideoDisplay::GLVideoDisplay(ref<DisplayConfig> config, SwapCallback swap)
       mHasTexture3D(false),
       mHasColorMatrix(false),
       mHasTransposeMatrix(false),
-      mWarnedTranspose(false),
       mBufferObjectsAllowed(true),
       mTextureUnitLimit(generic_display::MAX_TEXTURE_STAGES),
       mImageTexture(0),
@@ -283,7 +286,7 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
 
 void GLVideoDisplay::gd_loadModelViewMatrix(const geom::matrix& mvp) {
     glMatrixMode(GL_MODELVIEW);
-    loadMatrix(mvp, mHasTransposeMatrix, mWarnedTranspose);
+    loadMatrix(mvp, mHasTransposeMatrix);
 }
 
 void GLVideoDisplay::gd_bindTexture(int unit, Handle texture) {
@@ -303,7 +306,7 @@ void GLVideoDisplay::gd_loadTextureMatrix(int unit, const geom::matrix& m) {
         glActiveTextureARB(GL_TEXTURE0_ARB + unit);
     }
     glMatrixMode(GL_TEXTURE);
-    loadMatrix(m, mHasTransposeMatrix, mWarnedTranspose);
+    loadMatrix(m, mHasTransposeMatrix);
     glMatrixMode(GL_MODELVIEW);
 }
 

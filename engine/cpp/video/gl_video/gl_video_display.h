@@ -152,7 +152,6 @@ protected:
     bool mHasTexture3D;
     bool mHasColorMatrix;
     bool mHasTransposeMatrix;
-    bool mWarnedTranspose;
     bool mBufferObjectsAllowed;
     int mTextureUnitLimit;
     uint32_t mImageTexture;
