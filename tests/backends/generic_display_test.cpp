@@ -151,6 +151,47 @@ TEST_F(GlGenericDisplay, TexturedQuadShowsThePictureUpright) {
     EXPECT_PIXEL(54, 10, 255, 255, 255);
 }
 
+// A transform list of one translation step.
+ref<TransformList> translation(float x, float y, float z) {
+    ref<TransformEntry> entry(new TransformEntry());
+    entry->type = TransformEntryType::translate;
+    entry->setParameter(ref<ShaderParameter>(new ShaderParameter(ShaderValue(geom::float3{{x, y, z}}))));
+    ref<TransformList> list(new TransformList());
+    list->setEntries({entry});
+    return list;
+}
+
+TEST_F(GlGenericDisplay, PassTransformListsMoveTheQuadAndItsTexture) {
+    // 2 x 1: left red, right blue.
+    ref<Image> image(new Image(2, 1, PixelFormat::RGB));
+    const uint8_t pixels[] = {255, 0, 0, 0, 0, 255};
+    std::memcpy(image->pixels, pixels, sizeof(pixels));
+    ref<ITexture> texture = display->createTexture(image, 0);
+    ref<Pass> pass = colourPass(1, 1, 1);
+    pass->textures[0] = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
+    // Half a texture across: the colours swap sides.
+    pass->transformLists[SpecialValueId::texture0] = translation(0.5f, 0.0f, 0.0f);
+    // The quad covers the left half; moved right by half the screen.
+    pass->transformLists[SpecialValueId::mvp] = translation(1.0f, 0.0f, 0.0f);
+    ref<ISimple3DPrimitive> q = quad(-1, -1, 0, 1, 0, shaderOf({pass}));
+    display->setVideoRoot(ref<IVideoRoot>(rootOf({ref<IEntity>(q.get())}).get()));
+    display->update();
+    EXPECT_PIXEL(10, 32, 0, 0, 0);
+    EXPECT_PIXEL(38, 32, 0, 0, 255);
+    EXPECT_PIXEL(58, 32, 255, 0, 0);
+}
+
+TEST_F(GlGenericDisplay, EveryFrameStartsWithNoClientArrayEnabled) {
+    ref<ISimple3DPrimitive> q = quad(-1, -1, 1, 1, 0, shaderOf({colourPass(1, 1, 1)}));
+    display->setVideoRoot(ref<IVideoRoot>(rootOf({ref<IEntity>(q.get())}).get()));
+    display->update();
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    display->setVideoRoots({});
+    display->update();
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_EQ(-1, display->getCurrentDeclaration());
+}
+
 TEST_F(GlGenericDisplay, FailingTextureDrawsThePrimitiveWithTheNullFlasher) {
     ref<Pass> pass = colourPass(0, 0, 0);
     pass->textures[1] = ref<ShaderParameter>();
