@@ -8,6 +8,7 @@
 
 #include "engine/cpp/geom/matrix.h"
 #include "engine/cpp/video/display.h"
+#include "engine/cpp/video/shader.h"
 #include "tlib0/cpp/iobject.h"
 
 namespace tovak::engine::video::generic_display {
@@ -37,6 +38,37 @@ public:
 
     // Draws the picture into the current viewport.
     virtual void gd_drawStaticImage(ref<Image> image, const geom::matrix& transform) = 0;
+};
+
+// What a back end that really draws adds: the error check, viewports and
+// clears, render states, vertex declarations and draw calls, and the
+// per-item matrices and texture bindings of the render queue's draw loop.
+// Modes are OpenGL primitive codes, index types OpenGL type codes; the
+// stream arrays hold one handle and one stride per stream, at most 8.
+class DrawingBackEnd : public RenderBackEnd {
+public:
+    // Throws SystemException when an error is pending; none stays pending.
+    virtual void gd_checkError() = 0;
+    // The declaration for the following draws; 0 none.
+    virtual void gd_setVertexDeclaration(Handle declaration) = 0;
+    // count indices of the index buffer; an index buffer of 0 draws count
+    // vertices from vertex 0 instead.
+    virtual void gd_drawIndexedPrimitive(uint32_t mode, const Handle* streams, int streamCount, const uint32_t* strides,
+                                         Handle indexBuffer, int count, uint32_t indexType) = 0;
+    virtual void gd_drawPrimitive(uint32_t mode, const Handle* streams, int streamCount, const uint32_t* strides,
+                                  int first, int count) = 0;
+    virtual void gd_setRenderState(shader::RenderStateId::t id, const shader::ShaderValue& value) = 0;
+    // Viewport and scissor of the entry (a width or height of 0: the
+    // display's), then its clears.
+    virtual void gd_applyVRE(const VideoRootEntry& entry) = 0;
+
+    // The model-view-projection matrix of the next draws (row-major, as the
+    // queue's items hold it); the projection stays the identity.
+    virtual void gd_loadModelViewMatrix(const geom::matrix& mvp) = 0;
+    // Binds a texture to a unit and turns two-dimensional texturing on, or
+    // turns it off for 0.
+    virtual void gd_bindTexture(int unit, Handle texture) = 0;
+    virtual void gd_loadTextureMatrix(int unit, const geom::matrix& m) = 0;
 };
 
 // A texture of a back end. Releasing it releases nothing in the back end.
