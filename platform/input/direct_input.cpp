@@ -369,7 +369,7 @@ DirectInput::DirectInput() {}
 
 DirectInput::~DirectInput() {}
 
-DirectInput& DirectInput::system() {
+DirectInput& DirectInput::processSource() {
     static DirectInput* source = new DirectInput();  // never destroyed: the window thread may outlive main
     return *source;
 }

@@ -235,14 +235,14 @@ private:
 
 class DirectInput {
 public:
-    // A source of its own (tests); the game uses system().
+    // A source of its own (tests); the game uses processSource().
     DirectInput();
     ~DirectInput();
     DirectInput(const DirectInput&) = delete;
     DirectInput& operator=(const DirectInput&) = delete;
 
     // The process's source, which the window thread feeds.
-    static DirectInput& system();
+    static DirectInput& processSource();
 
     // DIERR_BETADIRECTINPUTVERSION for a version newer than 5.
     HRESULT initialize(uint32_t version);

@@ -1,5 +1,6 @@
 // The generated data tree against its manifest and against what the game's
 // loaders expect of each file.
+#include "../run_program.h"
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -542,9 +543,7 @@ TEST(AssetMovie, HasOneTheoraAndOneVorbisStreamWithTheListedGeometry) {
 TEST(AssetGeneration, IsDeterministic) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
-    std::string cmd = std::string("\"") + ASSETGEN_EXE + "\" --manifest \"" + ASSETS_MANIFEST + "\" --out \"" +
-                      tmp.string() + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(runProgram({ASSETGEN_EXE, "--manifest", ASSETS_MANIFEST, "--out", tmp.string()}), 0);
     for (auto& e : entries()) EXPECT_EQ(bytes((tmp / e.path).string()), bytes(full(e.path))) << e.path;
     fs::remove_all(tmp);
 }

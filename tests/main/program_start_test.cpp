@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../run_program.h"
 #include "../tlib0/temp_dir.h"
 
 namespace {
@@ -13,9 +14,10 @@ namespace {
 const std::string PROGRAM = std::string(VANTREL_BINARY_DIR) + "/vantrel";
 
 int runProgramIn(const std::string& dir) {
-    std::string command = "cd '" + dir + "' && '" + PROGRAM + "' 2>/dev/null";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    ProgramRun run;
+    run.workingDirectory = dir;
+    run.stderrFile = "/dev/null";
+    return runProgram({PROGRAM}, run);
 }
 
 }  // namespace
@@ -48,11 +50,11 @@ TEST(ProgramStart, AFailedStartIsTheExitCode) {
     // A base directory whose parent is missing cannot be created: the runner
     // reports the exception and returns -1.
     dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + (dir / "no/such/dir") + "\"\n");
-    std::string command = "cd '" + dir.path() + "' && VANTREL_REGISTRY_USER='" + (dir / "registry") + "' '" +
-                          PROGRAM + "' 2>stderr.txt";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"VANTREL_REGISTRY_USER=" + (dir / "registry")};
+    run.stderrFile = dir / "stderr.txt";
+    EXPECT_EQ(runProgram({PROGRAM}, run), 255);
     // The log file is not named yet: the report goes to the error stream.
     EXPECT_NE(dir.read("stderr.txt").find("[INFO] Exception tovak::Win32Exception: Win32 exception: 2"),
               std::string::npos)

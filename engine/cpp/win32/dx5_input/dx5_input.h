@@ -106,7 +106,7 @@ public:
 
     // InitializationException "static instance already exists" while
     // another driver exists.
-    explicit DX5InputDriver(platform::input::DirectInput& source = platform::input::DirectInput::system());
+    explicit DX5InputDriver(platform::input::DirectInput& source = platform::input::DirectInput::processSource());
     ~DX5InputDriver() override;
 
     static DX5InputDriver* getInstance() { return sInstance; }

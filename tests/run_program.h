@@ -1,0 +1,48 @@
+// Runs a program from an argument vector (no shell) and waits for it.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+struct ProgramRun {
+    std::string workingDirectory;              // empty: this process's
+    std::vector<std::string> environment;      // "NAME=value" added to ours
+    std::string stderrFile;                    // empty: inherited
+};
+
+// The exit status, or -1000 when the program did not exit normally or could
+// not be started.
+inline int runProgram(const std::vector<std::string>& args, const ProgramRun& run = ProgramRun()) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), run.environment.begin(), run.environment.end());
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!run.workingDirectory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, run.workingDirectory.c_str());
+    }
+    if (!run.stderrFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1000;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
