@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/cpp/video/corona_image/corona_image.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
@@ -27,7 +28,8 @@ ref<Image> decodeImage(io::IStream* stream) {
         throw NullPointerException("no stream");
     }
     const ImageDecoder& decoder = installedDecoder();
-    ref<Image> image = decoder.empty() ? decodePng(stream) : decoder(stream);
+    // Without an installed decoder, every format the picture decoder knows.
+    ref<Image> image = decoder.empty() ? video::loadImage(ref<io::IStream>(stream)) : decoder(stream);
     if (!image) {
         throw SystemException("image not decoded");
     }
