@@ -190,6 +190,12 @@ int currentLogIndentation() { return tIndentation; }
 
 std::string qualifiedFunctionName(const char* pretty) {
     std::string s = pretty ? pretty : "";
+    // clang writes an anonymous namespace as "(anonymous namespace)", whose
+    // parenthesis is no parameter list; names read as g++ writes them.
+    static const std::string CLANG_ANONYMOUS = "(anonymous namespace)";
+    for (size_t at = s.find(CLANG_ANONYMOUS); at != std::string::npos; at = s.find(CLANG_ANONYMOUS, at)) {
+        s.replace(at, CLANG_ANONYMOUS.size(), "{anonymous}");
+    }
     // Cut the parameter list: the first '(' at template depth 0 that is not
     // part of an "operator()" name.
     int depth = 0;

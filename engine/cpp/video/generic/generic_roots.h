@@ -112,7 +112,8 @@ public:
     ref<IBSP> createBSP() override;
 
 private:
-    RenderQueue* mQueue;
+    // For the BSP roots, once a level reader exists.
+    [[maybe_unused]] RenderQueue* mQueue;
 };
 
 // No level reader exists: load throws NotImplementedException, so the root

@@ -1,0 +1,47 @@
+# Builds that look for faults. Each lives in a build directory of its own
+# (scripts/sanitize, scripts/fuzz); the ordinary build sets none of this.
+#
+# VANTREL_SANITIZE: a list of sanitizers (address, undefined, thread) that
+#   instrument every library, program and test.
+# VANTREL_FUZZ: clang only; adds address and undefined, libFuzzer's coverage
+#   instrumentation, and the fuzz targets of tests/fuzz (target
+#   vantrel-fuzz-targets, ctest label fuzz).
+set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+option(VANTREL_FUZZ "Build the libFuzzer targets (clang)" OFF)
+
+if(VANTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTREL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  list(APPEND VANTREL_SANITIZE address undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(VANTREL_SANITIZE)
+  list(REMOVE_DUPLICATES VANTREL_SANITIZE)
+  if("thread" IN_LIST VANTREL_SANITIZE AND "address" IN_LIST VANTREL_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot be combined")
+  endif()
+  list(JOIN VANTREL_SANITIZE "," vantrel_sanitizers)
+  # Undefined behaviour stops the program, so that a test fails on it.
+  add_compile_options(-fsanitize=${vantrel_sanitizers} -fno-sanitize-recover=all -g)
+  add_link_options(-fsanitize=${vantrel_sanitizers})
+  message(STATUS "Sanitizers: ${vantrel_sanitizers}")
+endif()
+
+# clang 14 does not know the processor feature name "sha" that the SHA code
+# tests at start. Until that test reads the feature bits itself, clang builds
+# compile that one file with the test answering "no", so the portable SHA code
+# runs there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(vantrel_sha_source ${PROJECT_SOURCE_DIR}/tlib0/cpp/hash_sha.cpp)
+  file(STRINGS ${vantrel_sha_source} vantrel_sha_builtin REGEX "__builtin_cpu_supports\\(\"sha\"\\)")
+  if(vantrel_sha_builtin)
+    message(STATUS "clang: hash_sha.cpp built without its SHA instruction test")
+    function(vantrel_clang_sha_workaround)
+      set_source_files_properties(${vantrel_sha_source} DIRECTORY ${PROJECT_SOURCE_DIR}/tlib0
+        PROPERTIES COMPILE_OPTIONS "-D__builtin_cpu_supports(feature)=0")
+    endfunction()
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vantrel_clang_sha_workaround)
+  endif()
+endif()
