@@ -268,6 +268,55 @@ TEST(ImageDecoding, HugeSizesAreRefusedBeforeAllocating) {
     EXPECT_NE(openFailureCause(tga).find("too large"), std::string::npos);
 }
 
+namespace {
+void put16le(Bytes& b, size_t at, unsigned v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+// A PCX header: 8 or 1 bits, planes, bytes per line, and the picture's size.
+Bytes pcxOf(int bits, int planes, unsigned bytesPerLine, unsigned width, unsigned height, size_t dataBytes) {
+    Bytes b(128, 0);
+    b[0] = 0x0a, b[1] = 5, b[2] = 1, b[3] = uint8_t(bits);
+    put16le(b, 8, width - 1);
+    put16le(b, 10, height - 1);
+    b[65] = uint8_t(planes);
+    put16le(b, 66, bytesPerLine);
+    b.resize(128 + dataBytes, 0x11);
+    if (bits == 8 && planes == 1 && dataBytes >= 769) {
+        b[b.size() - 769] = 0x0c;  // the 256-colour palette's marker
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageDecoding, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
+    // Each header asks for far more pixel memory than its file could fill;
+    // the decoder must say so from the header and the file's length alone.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        // 142 bytes whose 65535 bytes a line for a picture one pixel wide
+        // once meant 4 GB of line buffer.
+        {"pcx with lines far longer than its width", pcxOf(8, 1, 65535, 1, 65535, 14),
+         "PCX line longer than the picture's width needs"},
+        {"pcx planar, lines far longer than its width", pcxOf(1, 4, 4096, 8, 65535, 14),
+         "PCX line longer than the picture's width needs"},
+        {"pcx 256 colours without the data", pcxOf(8, 1, 1000, 1000, 60000, 100 + 769),
+         "PCX file too short for its picture"},
+        {"pcx 24 bits without the data", pcxOf(8, 3, 2000, 2000, 20000, 14), "PCX file too short for its picture"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(openFailureCause(c.bytes).find(c.reason), std::string::npos) << c.what;
+    }
+    // Lines padded to an even or a four-byte count are what writers do.
+    Picture narrow = palettePicture();
+    EXPECT_TRUE(loadImage(streamOf(writePcx8(narrow))));
+    EXPECT_TRUE(loadImage(streamOf(writePcx16Colours(narrow))));
+}
+
 TEST(ImageDecoding, StreamErrorsPassThrough) {
     class FailingStream : public io::IStream, public SimpleIObject {
     public:
