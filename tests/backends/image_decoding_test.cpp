@@ -273,6 +273,12 @@ void put16le(Bytes& b, size_t at, unsigned v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
+void put32le(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+}
+
 // A PCX header: 8 or 1 bits, planes, bytes per line, and the picture's size.
 Bytes pcxOf(int bits, int planes, unsigned bytesPerLine, unsigned width, unsigned height, size_t dataBytes) {
     Bytes b(128, 0);
@@ -288,11 +294,25 @@ Bytes pcxOf(int bits, int planes, unsigned bytesPerLine, unsigned width, unsigne
     return b;
 }
 
+Bytes tgaOf(uint8_t type, unsigned width, unsigned height, int depth, size_t dataBytes) {
+    Bytes b(18, 0);
+    b[2] = type;
+    put16le(b, 12, width);
+    put16le(b, 14, height);
+    b[16] = uint8_t(depth);
+    b.resize(18 + dataBytes, 0x22);
+    return b;
+}
 }  // namespace
 
 TEST(ImageDecoding, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
     // Each header asks for far more pixel memory than its file could fill;
     // the decoder must say so from the header and the file's length alone.
+    Bytes bmp = writeBmp8(palettePicture(), false);
+    const uint32_t pixelOffset = uint32_t(bmp[10] | bmp[11] << 8 | bmp[12] << 16 | uint32_t(bmp[13]) << 24);
+    put32le(bmp, 18, 4000);
+    put32le(bmp, 22, 4000);
+    bmp.resize(pixelOffset + 100);
     struct Case {
         const char* what;
         Bytes bytes;
@@ -307,6 +327,10 @@ TEST(ImageDecoding, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
         {"pcx 256 colours without the data", pcxOf(8, 1, 1000, 1000, 60000, 100 + 769),
          "PCX file too short for its picture"},
         {"pcx 24 bits without the data", pcxOf(8, 3, 2000, 2000, 20000, 14), "PCX file too short for its picture"},
+        {"tga of 22 bytes", tgaOf(2, 3500, 3500, 32, 4), "TGA file too short for its picture"},
+        {"tga run-length of 22 bytes", tgaOf(10, 3500, 3500, 32, 4), "TGA file too short for its picture"},
+        {"tga grey without the data", tgaOf(3, 6000, 6000, 8, 1000), "TGA file too short for its picture"},
+        {"bmp of 256 colours without its rows", bmp, "BMP file too short for its picture"},
     };
     for (const Case& c : cases) {
         EXPECT_NE(openFailureCause(c.bytes).find(c.reason), std::string::npos) << c.what;
