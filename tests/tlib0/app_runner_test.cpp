@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -126,6 +127,24 @@ TEST(AppRunner, RotationKeepsTenOwnLogsAndNothingElseIsTouched) {
     EXPECT_EQ(dir.read("notes (1).txt"), "keep");
 }
 
+TEST(AppRunner, ALogThatCannotBeWrittenEndsTheStart) {
+    TempDir dir;
+    // The chosen name leads nowhere that can be created (a dangling link,
+    // which also stops root, for whom no permission would).
+    ASSERT_EQ(::symlink((dir / "no/such/dir/log").c_str(), (dir / "vantrel.0.log").c_str()), 0);
+    std::string previous = getLogFileName();
+    try {
+        WorkingDirectory cwd(dir.path());
+        AppInfo info;
+        info.name = "vantrel";
+        initApplication(&info, dir.path());
+        ADD_FAILURE() << "started without a log";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(e.getMessage(), "cannot write the log file 'vantrel.0.log': No such file or directory");
+    }
+    setLogFileName(previous.c_str());
+}
+
 namespace {
 
 int returnsSeven(AppArgs*) { return 7; }
@@ -164,6 +183,34 @@ TEST(AppRunnerDeathTest, ResultCodesAndReports) {
     EXPECT_EXIT(runAndCheck(&throwsStd, -2, "[INFO] std::exception during execution: 'bad thing'"),
                 testing::ExitedWithCode(0), "");
     EXPECT_EXIT(runAndCheck(&throwsInt, -3, "[INFO] unknown error during execution"), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Child process: the runner in a working directory that cannot be listed
+// (no descriptor is left for it) reports why and returns -1.
+void runWithoutDescriptors() {
+    TempDir dir;
+    dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + (dir / "base") + "\"\n");
+    setenv("VANTREL_REGISTRY_USER", (dir / "registry").c_str(), 1);
+    WorkingDirectory cwd(dir.path());
+    const int firstFree = ::dup(0);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(firstFree);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    AppInfo info;
+    info.name = "vantrel";
+    char arg0[] = "vantrel";
+    char* argv[] = {arg0, nullptr};
+    _exit(runApplication(1, argv, &info, &returnsSeven) == -1 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(AppRunnerDeathTest, AWorkingDirectoryThatCannotBeListedEndsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runWithoutDescriptors(), testing::ExitedWithCode(0),
+                "Exception tovak::Win32Exception: Win32 exception: 24 'Too many open files'");
 }
 
 TEST(AppRunnerDeathTest, EmptyNameAborts) {

@@ -1,5 +1,6 @@
 #include "tlib0/cpp/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -47,6 +48,7 @@ struct Writer {
     std::mutex lock;
     std::string fileName = "c:/tovak.log";
     FILE* file = nullptr;
+    int openError = 0;
     bool continuation = false;
     bool console = true;
 };
@@ -81,6 +83,7 @@ void writeLine(const char* levelName, const std::string& name, int line, const c
     std::lock_guard<std::mutex> guard(w.lock);
     if (!w.file) {
         w.file = std::fopen(w.fileName.c_str(), "w");
+        w.openError = w.file ? 0 : errno;
     }
     char text[LINE_MAX + 2];
     int n;
@@ -177,7 +180,14 @@ bool setLogFileName(const char* name) {
         w.file = nullptr;
     }
     w.fileName = name ? name : "";
+    w.openError = 0;
     return wasOpen;
+}
+
+int logFileError() {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> guard(w.lock);
+    return w.openError;
 }
 
 std::string getLogFileName() {

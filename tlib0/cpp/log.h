@@ -73,6 +73,9 @@ void logPrintfNoLine(FileLogger* logger, int level, const char* format, ...)
 // Returns whether a file was open.
 bool setLogFileName(const char* name);
 std::string getLogFileName();
+// The error number of the last failed attempt to open the log file under its
+// current name; 0 while it is open or before any line tried it.
+int logFileError();
 
 // The calling thread's trace-scope indentation.
 int currentLogIndentation();
