@@ -19,6 +19,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "tlib0/cpp/util.h"  // TE_CONCAT
+
 namespace tovak {
 
 struct LogLevel {
@@ -151,10 +153,5 @@ namespace {
                                      __VA_ARGS__);                                            \
         ::abort();                                                                            \
     } while (0)
-
-#ifndef TE_CONCAT
-#define TE_CONCAT_INNER__(a, b) a##b
-#define TE_CONCAT(a, b) TE_CONCAT_INNER__(a, b)
-#endif
 
 #include <cstdlib>
