@@ -88,7 +88,9 @@ std::vector<Case> cases() {
         {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8},
         {"gif", [=] { return writeGif(pal, -1, false); }, pal, PixelFormat::RGB, 0},
         {"gif interlaced", [=] { return writeGif(pal, -1, true); }, pal, PixelFormat::RGB, 0},
-        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, palTransparent, PixelFormat::RGBA, 0},
+        // A palette picture is RGB even with a transparent entry, whose pixels
+        // keep the entry's colour; a PNG's tRNS entry is alpha, not palette.
+        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, pal, PixelFormat::RGB, 0},
         {"bmp 24 bits", [=] { return writeBmp24(rgb, false); }, rgb, PixelFormat::RGB, 0},
         {"bmp 24 bits top down", [=] { return writeBmp24(rgb, true); }, rgb, PixelFormat::RGB, 0},
         {"bmp 32 bits", [=] { return writeBmp32(rgba); }, rgba, PixelFormat::RGBA, 0},
