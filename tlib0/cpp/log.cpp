@@ -184,6 +184,12 @@ bool setLogFileName(const char* name) {
     return wasOpen;
 }
 
+void setLogToConsole(bool on) {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.console = on;
+}
+
 int logFileError() {
     Writer& w = writer();
     std::lock_guard<std::mutex> guard(w.lock);

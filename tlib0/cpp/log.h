@@ -75,6 +75,10 @@ void logPrintfNoLine(FileLogger* logger, int level, const char* format, ...)
 // Returns whether a file was open.
 bool setLogFileName(const char* name);
 std::string getLogFileName();
+// Whether lines also go to the standard error stream (on from the start). A
+// tool that reports its errors itself turns it off; the game never does.
+void setLogToConsole(bool on);
+
 // The error number of the last failed attempt to open the log file under its
 // current name; 0 while it is open or before any line tried it.
 int logFileError();
