@@ -1,6 +1,6 @@
 // vantrel-tdist: the command-line tool for tdist archives.
 //
-//   vantrel-tdist pack [--block-size N] [--update] DIR ARCHIVE
+//   vantrel-tdist pack [--block-size N] [--update] [--depfile FILE] DIR ARCHIVE
 //   vantrel-tdist list ARCHIVE
 //   vantrel-tdist cat ARCHIVE PATH
 //   vantrel-tdist extract ARCHIVE DIR
@@ -10,7 +10,9 @@
 // canonical form (lower case, '/' separated); the archive is written to a
 // temporary file beside ARCHIVE and moved over it when complete. With
 // --update an archive that is newer than every file and directory of the tree
-// and holds exactly its files, by name and size, is left as it is. list prints
+// and holds exactly its files, by name and size, is left as it is; --depfile
+// writes a make rule naming every file and directory of the tree as what the
+// archive depends on, for the build. list prints
 // one line per entry: name, size, stored size, first block and compression,
 // separated by tabs. cat and extract check every entry they read against its
 // size and stored digest; extract writes each file under a temporary name and
@@ -72,7 +74,7 @@ std::string systemError(int error) { return std::strerror(error); }
 
 void printUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: %s pack [--block-size N] [--update] DIR ARCHIVE\n"
+                 "usage: %s pack [--block-size N] [--update] [--depfile FILE] DIR ARCHIVE\n"
                  "       %s list ARCHIVE\n"
                  "       %s cat ARCHIVE PATH\n"
                  "       %s extract ARCHIVE DIR\n",
@@ -421,7 +423,39 @@ private:
     int mFd = -1;
 };
 
-int pack(const std::string& dir, const std::string& archive, unsigned blockSize, bool update) {
+// A path as a make rule writes it: blanks, '#' and '$' escaped.
+std::string escapeForRule(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '#' || c == '\\') {
+            out += '\\';
+        } else if (c == '$') {
+            out += '$';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Writes a make rule saying that the archive depends on every file and
+// directory of the tree, for a build system that packs only when they change.
+void writeDependencies(const std::string& depfile, const std::string& archive,
+                       const std::map<std::string, PackedFile>& files, const std::vector<fs::path>& directories) {
+    std::string rule = escapeForRule(archive) + ":";
+    for (const fs::path& d : directories) {
+        rule += " \\\n  " + escapeForRule(d.string());
+    }
+    for (const auto& item : files) {
+        rule += " \\\n  " + escapeForRule(item.second.source.string());
+    }
+    rule += "\n";
+    TemporaryFile out{fs::path(depfile)};
+    out.write(rule.data(), rule.size());
+    out.commit();
+}
+
+int pack(const std::string& dir, const std::string& archive, unsigned blockSize, bool update,
+         const std::string& depfile) {
     std::error_code error;
     if (!fs::is_directory(dir, error)) {
         fail("cannot read directory '%s': %s", dir.c_str(),
@@ -467,6 +501,9 @@ int pack(const std::string& dir, const std::string& archive, unsigned blockSize,
     }
 
     if (update && isUpToDate(archive, files, directories)) {
+        if (!depfile.empty()) {
+            writeDependencies(depfile, archive, files, directories);
+        }
         return 0;
     }
     TemporaryFile temporary{fs::path(archive)};
@@ -499,6 +536,9 @@ int pack(const std::string& dir, const std::string& archive, unsigned blockSize,
         fail("cannot write '%s': %s", archive.c_str(), describeAny(std::current_exception()).c_str());
     }
     temporary.commit();
+    if (!depfile.empty()) {
+        writeDependencies(depfile, archive, files, directories);
+    }
     return 0;
 }
 
@@ -595,17 +635,20 @@ int run(int argc, char** argv) {
     if (command == "pack") {
         unsigned blockSize = tdistfs_v1::TDIST_DEFAULT_BLOCK_SIZE;
         bool update = false;
+        std::string depfile;
         std::vector<std::string> rest;
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--block-size" && i + 1 < args.size()) {
                 blockSize = parseBlockSize(args[++i]);
+            } else if (args[i] == "--depfile" && i + 1 < args.size()) {
+                depfile = args[++i];
             } else if (args[i] == "--update") {
                 update = true;
             } else {
                 rest.push_back(args[i]);
             }
         }
-        return rest.size() == 2 ? pack(rest[0], rest[1], blockSize, update) : usage();
+        return rest.size() == 2 ? pack(rest[0], rest[1], blockSize, update, depfile) : usage();
     }
     if (command == "list" && args.size() == 1) {
         return list(args[0]);
