@@ -268,6 +268,12 @@ TEST(ImageDecoding, HugeSizesAreRefusedBeforeAllocating) {
     tga[14] = 0xff;
     tga[15] = 0xff;
     EXPECT_NE(openFailureCause(tga).find("too large"), std::string::npos);
+    // A palette GIF whose screen fits as indices but not as the RGB picture
+    // it becomes: refused as too large, not failing in the conversion.
+    Bytes gif = writeGif(palettePicture(), -1, false);
+    gif[6] = uint8_t(10000 & 0xff), gif[7] = uint8_t(10000 >> 8);
+    gif[8] = uint8_t(9000 & 0xff), gif[9] = uint8_t(9000 >> 8);
+    EXPECT_NE(openFailureCause(gif).find("too large"), std::string::npos);
 }
 
 namespace {
