@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/sys/debugger.h"
 #include "platform/sys/thread_id.h"
@@ -149,7 +150,15 @@ void FileLogger::log(int level, int line, const char* format, va_list args) {
     }
 }
 
-FileLogger* registerFileLogger(const char* path) { return new FileLogger(path); }
+FileLogger* registerFileLogger(const char* path) {
+    // Every channel stays listed, and so reachable, until the process ends.
+    static std::mutex* lock = new std::mutex;
+    static std::vector<FileLogger*>* channels = new std::vector<FileLogger*>;
+    FileLogger* logger = new FileLogger(path);
+    std::lock_guard<std::mutex> guard(*lock);
+    channels->push_back(logger);
+    return logger;
+}
 
 void logPrintf(FileLogger* logger, int level, int line, const char* format, ...) {
     if (!logger) {
