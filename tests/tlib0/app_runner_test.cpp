@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -188,16 +187,16 @@ TEST(AppRunnerDeathTest, ResultCodesAndReports) {
 namespace {
 
 // Child process: the runner in a working directory that cannot be listed
-// (no descriptor is left for it) reports why and returns -1.
-void runWithoutDescriptors() {
+// (no read permission; root, whom permissions do not stop, first becomes
+// nobody) reports why and returns -1.
+void runInUnreadableDirectory() {
     TempDir dir;
-    dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + (dir / "base") + "\"\n");
-    setenv("VANTREL_REGISTRY_USER", (dir / "registry").c_str(), 1);
-    WorkingDirectory cwd(dir.path());
-    const int firstFree = ::dup(0);
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = rlim_t(firstFree);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    ::chmod(dir.path().c_str(), 0755);
+    ::mkdir((dir / "closed").c_str(), 0300);
+    WorkingDirectory cwd(dir / "closed");
+    if (::geteuid() == 0 && ::setuid(65534) != 0) {
+        _exit(2);
+    }
     AppInfo info;
     info.name = "vantrel";
     char arg0[] = "vantrel";
@@ -209,8 +208,8 @@ void runWithoutDescriptors() {
 
 TEST(AppRunnerDeathTest, AWorkingDirectoryThatCannotBeListedEndsTheStart) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(runWithoutDescriptors(), testing::ExitedWithCode(0),
-                "Exception tovak::Win32Exception: Win32 exception: 24 'Too many open files'");
+    EXPECT_EXIT(runInUnreadableDirectory(), testing::ExitedWithCode(0),
+                "Exception tovak::Win32Exception: Win32 exception: 13 'Permission denied'");
 }
 
 TEST(AppRunnerDeathTest, EmptyNameAborts) {

@@ -96,7 +96,8 @@ TEST(Profile, SectionsBeyondTheTableAreIgnored) {
     while (gCurrentNodeNum < PROFILE_NODES_MAX) {
         nodes.push_back(std::make_unique<ProfileNode>("filler"));
     }
-    new ProfileNode("beyond the table");
+    // Made as a section's record is, once for the process.
+    static ProfileNode beyond("beyond the table");
     EXPECT_EQ(gCurrentNodeNum.load(), PROFILE_NODES_MAX);
     EXPECT_GE(before, 0);
     EXPECT_EQ(getProfileReport().find("beyond the table"), std::string::npos);
