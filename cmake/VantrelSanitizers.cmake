@@ -14,7 +14,10 @@ if(VANTREL_FUZZ)
     message(FATAL_ERROR "VANTREL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
   endif()
   list(APPEND VANTREL_SANITIZE address undefined)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The usual mark of a fuzzing build: readers may lower their size limits.
+  add_compile_options(-fsanitize=fuzzer-no-link
+    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignore.txt)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
 if(VANTREL_SANITIZE)

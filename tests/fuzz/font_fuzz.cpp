@@ -31,11 +31,14 @@ public:
         if (!image || image->format != PixelFormat::RGBA) {
             __builtin_trap();  // a font's atlas is an RGBA picture
         }
-        // Every byte of the atlas is read once.
-        volatile uint8_t sum = 0;
-        for (size_t i = 0, n = size_t(image->pitch) * image->mHeight; i < n; ++i) {
-            sum = uint8_t(sum + image->pixels[i]);
+        // The atlas's first and last bytes are read: the block is as large
+        // as the picture says (the address sanitizer checks the access).
+        const size_t n = size_t(image->pitch) * image->mHeight;
+        if (n == 0) {
+            __builtin_trap();
         }
+        volatile uint8_t ends = uint8_t(image->pixels[0] + image->pixels[n - 1]);
+        (void)ends;
         return ref<ITexture>(new FuzzTexture(TextureSize{image->mWidth, image->mHeight}));
     }
 };

@@ -23,14 +23,14 @@ namespace {
 
 constexpr img::FileFormat FORMAT = img::VANTREL_FUZZ_IMAGE_FORMAT;
 
-// Every byte of a picture is read once, so that a block shorter than the
-// picture claims shows.
-unsigned touch(const uint8_t* p, size_t n) {
-    unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum += p[i];
+// The first and the last byte of a picture are read, so that a block shorter
+// than the picture claims shows (the address sanitizer checks the access).
+void touch(const uint8_t* p, size_t n) {
+    if (n == 0) {
+        __builtin_trap();  // a decoded picture has pixels
     }
-    return sum;
+    volatile uint8_t ends = uint8_t(p[0] + p[n - 1]);
+    (void)ends;
 }
 
 // A progressive JPEG, which libjpeg decodes through its whole-picture
