@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "engine/cpp/video/corona_image/corona_image.h"
 #include "engine/cpp/video/image_header.h"
@@ -222,26 +221,35 @@ TEST(ImageDecoding, TruncatedFilesFailOrGiveTheWholePicture) {
     }
 }
 
-TEST(ImageDecoding, RandomDamageNeverCrashes) {
-    std::mt19937 random(1234);
+TEST(ImageDecoding, DamagedHeadersAndDataFailOrGiveAWholePicture) {
+    // A fixed set of damages (random damage is the fuzz targets' work):
+    // every one of the first 128 bytes, where the sizes, depths, planes,
+    // palette counts and offsets lie, set to all ones and to zero, and the
+    // middle and last bytes of the data. The result is a picture whose block
+    // is as large as it claims, or the loader's failure.
     for (const Case& c : cases()) {
-        Bytes full = c.make();
-        for (int round = 0; round < 150; ++round) {
+        const Bytes full = c.make();
+        std::vector<std::pair<size_t, uint8_t>> damages;
+        for (size_t at = 0; at < std::min<size_t>(full.size(), 128); ++at) {
+            damages.push_back({at, 0xff});
+            damages.push_back({at, 0x00});
+        }
+        damages.push_back({full.size() / 2, 0xff});
+        damages.push_back({full.size() - 1, 0x00});
+        for (const auto& damage : damages) {
             Bytes damaged = full;
-            int changes = 1 + int(random() % 4);
-            for (int i = 0; i < changes; ++i) {
-                damaged[random() % damaged.size()] = uint8_t(random());
-            }
+            damaged[damage.first] = damage.second;
             try {
                 ref<Image> image = loadImage(streamOf(damaged));
-                ASSERT_GT(image->mWidth, 0);
-                ASSERT_GT(image->mHeight, 0);
-                ASSERT_TRUE(image->format == PixelFormat::RGB || image->format == PixelFormat::RGBA);
+                ASSERT_GT(image->mWidth, 0) << c.name;
+                ASSERT_GT(image->mHeight, 0) << c.name;
+                ASSERT_TRUE(image->format == PixelFormat::RGB || image->format == PixelFormat::RGBA) << c.name;
                 // Touch the last byte: the block is as large as it claims.
                 volatile uint8_t last = image->pixels[size_t(image->pitch) * image->mHeight - 1];
                 (void)last;
             } catch (const SystemException& e) {
-                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed") << c.name;
+                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed")
+                    << c.name << ", byte " << damage.first << " set to " << int(damage.second);
             }
         }
     }
