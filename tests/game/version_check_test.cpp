@@ -19,6 +19,7 @@
 #include "game/cpp/game/version_check.h"
 #include "game/cpp/gir/gir.h"
 #include "platform/sys/message_box.h"
+#include "tests/game/opener_stub.h"
 #include "tests/game/version_service.h"
 #include "tests/tlib0/log_capture.h"
 #include "tests/tlib0/net_test_support.h"
@@ -27,6 +28,7 @@
 
 using namespace tovak;
 using namespace tovak::vantrel;
+using vantrel_test::OpenerStub;
 using vantrel_test::VersionService;
 
 namespace {
@@ -62,35 +64,6 @@ public:
     std::string mTitle;
     std::string mText;
     platform::sys::MessageBoxKind::t mKind = platform::sys::MessageBoxKind::OK;
-};
-
-// An opener program that writes its arguments, one a line, to a file; named
-// by VANTREL_OPENER while the object lives.
-class OpenerStub {
-public:
-    OpenerStub() {
-        mDir.writeFile("opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + mDir.path() + "/opened.tmp\"\nmv \"" +
-                                     mDir.path() + "/opened.tmp\" \"" + mDir.path() + "/opened\"\n");
-        ::chmod((mDir.path() + "/opener").c_str(), 0755);
-        ::setenv("VANTREL_OPENER", (mDir.path() + "/opener").c_str(), 1);
-    }
-    ~OpenerStub() { ::unsetenv("VANTREL_OPENER"); }
-
-    // What the opener was given, once it has run; empty when it did not run
-    // within the time.
-    std::string opened(int milliseconds) const {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (mDir.exists("opened")) {
-                return mDir.readFile("opened");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::string();
-    }
-
-private:
-    tovak::testing::TempDir mDir;
 };
 
 VersionCheckSettings local(uint16_t port, int readTimeoutMs = 5000) {
