@@ -188,6 +188,39 @@ TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
     EXPECT_EQ(left->mLevels[4], 10000);         // it takes over the wall's west side
 }
 
+// A piece whose bump throws the mover back into it: without a bound the
+// resolution would never end.
+class Spring : public GameObject {
+public:
+    void attach(GameBoard* board, const BoardPoint& position) override {
+        GameObject::attach(board, position);
+        setCollidable(true);
+        setLevels(10000);
+    }
+    void onBump(GameObject* other, int, int) override {
+        ++bumps;
+        other->mPosition.y = mPosition.y - 0.5f;
+    }
+    int bumps = 0;
+};
+
+TEST_F(BoardTick, CollisionResolutionEndsOnABoardThatNeverSettles) {
+    BoardFixture f;
+    f.start({"a"});
+    GameBoard& b = f.board();
+    ref<Spring> spring(new Spring());
+    const int index = b.mObjectCount++;
+    spring->mIndex = index;
+    b.mObjects[index] = spring;
+    spring->attach(&b, BoardPoint{5, 5});
+    GameObject* roach = f.piece(0);
+    roach->mPosition = BoardPoint{5, 4.5f};
+    b.initHood();
+    b.resolveY(roach);  // returns, with a WARN
+    EXPECT_GT(spring->bumps, 10);
+    EXPECT_LT(spring->bumps, 100000);
+}
+
 TEST_F(BoardTick, RockFallsAndRestsOnALadybug) {
     BoardFixture f;
     f.start({"o", ".", "1", "#"});
