@@ -41,6 +41,18 @@ TEST_F(BoardTick, AtMostOneTickAFrameAndCatchUpWithoutTicks) {
     EXPECT_LT(t0 + 3600.0 - b.mClock, 0.05 + 1e-3);
 }
 
+TEST_F(BoardTick, LongUptimesNeverStallTheTickLoop) {
+    BoardFixture f;
+    f.env.mEngine->mTime = 4194304.0;  // 48 days: the loop time moves in 0.5 s steps
+    f.start({"a", "#"});
+    GameBoard& b = f.board();
+    for (int i = 1; i <= 40; ++i) {
+        frameAt(f, 4194304.0 + 0.05 * i);
+    }
+    EXPECT_GT(b.mTicks, 0);
+    EXPECT_LE(double(float(GameBoard::now())) - b.mClock, 0.05 + 1e-3);
+}
+
 TEST_F(BoardTick, NewTickLengthFromTheNextTick) {
     BoardFixture f;
     BoardSession& s = f.start({"#"});
