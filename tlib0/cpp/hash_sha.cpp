@@ -1,5 +1,6 @@
 #include "tlib0/cpp/hash_sha.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <atomic>
@@ -373,10 +374,23 @@ TE_SHA_TARGET void sha256BlocksNi(uint32_t* state, const uint8_t* data, size_t b
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
 }
 
+// Reads the feature bits with CPUID itself: leaf 1 gives SSSE3 (ECX bit 9)
+// and SSE4.1 (ECX bit 19), leaf 7 sub-leaf 0 the SHA extensions (EBX bit 29).
 bool detectShaInstructions() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
-           __builtin_cpu_supports("ssse3");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) {
+        return false;
+    }
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    const bool ssse3 = (ecx & (1u << 9)) != 0;
+    const bool sse41 = (ecx & (1u << 19)) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    const bool sha = (ebx & (1u << 29)) != 0;
+    return ssse3 && sse41 && sha;
 }
 
 const bool g_haveShaInstructions = detectShaInstructions();
