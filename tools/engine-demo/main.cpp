@@ -7,8 +7,8 @@
 // pointer deliver, one line each on the standard output:
 //     event DEVICE 'OBJECT' VALUE TIME
 // It ends on Escape, on a close request of the window, or after N frames;
-// the last line it prints is "engine-demo: done" once every component is
-// shut down and the window thread is joined.
+// once every component is shut down it prints "window thread joined" (when
+// it is) and, last, "engine-demo: done".
 //
 // The scene, in window pixels from the top left: a red and white
 // checkerboard over (50, 50)-(250, 250), a green square over
@@ -374,6 +374,9 @@ int demoMain(AppArgs* /*args*/) {
     channel = ref<sound::IChannel>();
     loop->shutdown();
     loop = ref<ComponentMainLoop>();
+    if (!engine->getWindowThread()) {
+        std::printf("window thread joined\n");
+    }
     std::printf("engine-demo: done\n");
     std::fflush(stdout);
     return 0;

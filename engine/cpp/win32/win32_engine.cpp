@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/direct_input.h"
+#include "platform/window/window_thread.h"
 #include "platform/window/x_errors.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"

@@ -22,9 +22,12 @@
 #include "engine/cpp/engine.h"
 #include "platform/window/icon.h"
 #include "platform/window/messages.h"
-#include "platform/window/window_thread.h"
 #include "tlib0/cpp/io/streams.h"
 #include "tlib0/cpp/iobject.h"
+
+namespace platform::window {
+class WindowThread;
+}  // namespace platform::window
 
 namespace tovak::delegate {
 
@@ -137,7 +140,7 @@ private:
     IconHandle mBigIcon;
     float mLastUpdateTime = 0.0f;
     uint32_t mFrameCount = 0;
-    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mRunning{true};
     // Read on the window thread for every message.
     std::mutex mListenerMutex;
     std::vector<IWindowListener*> mListeners;

@@ -6,6 +6,7 @@
 
 #include "engine/cpp/video/freetype_font/freetype_font.h"
 #include "platform/sys/clock.h"
+#include "platform/window/window_thread.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
