@@ -181,8 +181,17 @@ TEST_F(MoviePlayback, LateFramesAreSkipped) {
     std::string bytes = readFile(GAME_MOVIE);
     if (bytes.empty()) GTEST_SKIP() << "no generated data: " << GAME_MOVIE;
     ref<TheoraPlayer> player = makePlayer(bytes);
-    EXPECT_EQ(player->step(), 20);  // filled and started; frame 0 is due at 0.04 s
+    // Until the rings are full nothing is shown and the clock stands.
+    int wait = 0;
+    for (int i = 0; i < 1000 && !player->hasStarted(); ++i) {
+        wait = player->step();
+        if (!player->hasStarted()) {
+            EXPECT_EQ(wait, 0);
+            EXPECT_FALSE(player->getVideoRoot()->isEnabled());
+        }
+    }
     ASSERT_TRUE(player->hasStarted());
+    EXPECT_EQ(wait, 20);  // started; frame 0 is due at 0.04 s
     double started = now;
     now = started + 0.041;
     EXPECT_EQ(player->step(), 0);
