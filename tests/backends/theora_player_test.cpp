@@ -110,7 +110,9 @@ protected:
             EXPECT_EQ(shown[i].number, int(i)) << "frames are shown in order, none skipped";
             EXPECT_GE(shown[i].elapsed + 1e-9, shown[i].frameTime) << "frame " << i << " shown early";
             EXPECT_LT(shown[i].elapsed - shown[i].frameTime, period * 0.6 + 0.006) << "frame " << i << " shown late";
-            if (i > 0) EXPECT_NEAR(shown[i].frameTime - shown[i - 1].frameTime, period, 1e-6);
+            if (i > 0) {
+                EXPECT_NEAR(shown[i].frameTime - shown[i - 1].frameTime, period, 1e-6);
+            }
         }
     }
 
