@@ -80,9 +80,9 @@ bool WindowThread::start(MessageHandler handler, input::DirectInput* source, std
     std::future<WindowHandle> made = hidden.get_future();
     mThread = std::thread([this, &hidden] {
         mThreadId = std::this_thread::get_id();
-        WindowSpec spec;
-        spec.framed = true;
-        WindowHandle h = createNow(spec);
+        WindowParams params;
+        params.framed = true;
+        WindowHandle h = createNow(params);
         mHidden = h;
         hidden.set_value(h);
         if (h) {
@@ -312,7 +312,7 @@ void WindowThread::handleEvents() {
     }
 }
 
-WindowHandle WindowThread::createNow(const WindowSpec& spec) {
+WindowHandle WindowThread::createNow(const WindowParams& params) {
     int screen = DefaultScreen(mDisplay);
     Window root = RootWindow(mDisplay, screen);
     Visual* visual = DefaultVisual(mDisplay, screen);
@@ -320,9 +320,9 @@ WindowHandle WindowThread::createNow(const WindowSpec& spec) {
     WindowState state;
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel;
-    if (spec.visualId) {
+    if (params.visualId) {
         XVisualInfo wanted{};
-        wanted.visualid = spec.visualId;
+        wanted.visualid = params.visualId;
         int count = 0;
         XVisualInfo* found = XGetVisualInfo(mDisplay, VisualIDMask, &wanted, &count);
         if (!found || count < 1) {
@@ -339,9 +339,9 @@ WindowHandle WindowThread::createNow(const WindowSpec& spec) {
     attributes.event_mask = EVENT_MASK;
     attributes.border_pixel = 0;
     attributes.background_pixel = 0;
-    unsigned width = unsigned(spec.width > 0 ? spec.width : 1);
-    unsigned height = unsigned(spec.height > 0 ? spec.height : 1);
-    Window w = XCreateWindow(mDisplay, root, spec.x, spec.y, width, height, 0, depth, InputOutput, visual, mask,
+    unsigned width = unsigned(params.width > 0 ? params.width : 1);
+    unsigned height = unsigned(params.height > 0 ? params.height : 1);
+    Window w = XCreateWindow(mDisplay, root, params.x, params.y, width, height, 0, depth, InputOutput, visual, mask,
                              &attributes);
     if (!w) {
         if (state.colormap) XFreeColormap(mDisplay, state.colormap);
@@ -362,7 +362,7 @@ WindowHandle WindowThread::createNow(const WindowSpec& spec) {
     unsigned long pid = static_cast<unsigned long>(getpid());
     XChangeProperty(mDisplay, w, mNetWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
-    if (!spec.framed) {
+    if (!params.framed) {
         MotifWmHints hints{};
         hints.flags = 2;  // decorations
         hints.decorations = 0;
@@ -397,8 +397,8 @@ void WindowThread::destroyNow(WindowHandle window) {
     XSync(mDisplay, False);
 }
 
-WindowHandle WindowThread::createWindow(const WindowSpec& spec) {
-    return onWindowThread<WindowHandle>(0, [&] { return createNow(spec); });
+WindowHandle WindowThread::createWindow(const WindowParams& params) {
+    return onWindowThread<WindowHandle>(0, [&] { return createNow(params); });
 }
 
 bool WindowThread::destroyWindow(WindowHandle window) {

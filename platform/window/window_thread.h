@@ -38,7 +38,7 @@
 namespace platform::window {
 
 // What a new window is made with.
-struct WindowSpec {
+struct WindowParams {
     // A caption and a frame from the window manager, or none.
     bool framed = true;
     // The visual of the window (a GLX visual chosen on another connection
@@ -82,7 +82,7 @@ public:
     // The window operations. A window made here gets the events the
     // translator needs, WM_DELETE_WINDOW in its protocols and the class
     // "vantrel"; 0 when it could not be made.
-    WindowHandle createWindow(const WindowSpec& spec);
+    WindowHandle createWindow(const WindowParams& params);
     bool destroyWindow(WindowHandle window);
     // Maps or unmaps.
     void showWindow(WindowHandle window, bool show);
@@ -124,7 +124,7 @@ private:
     R onWindowThread(R failed, F f);
 
     // On the window thread.
-    WindowHandle createNow(const WindowSpec& spec);
+    WindowHandle createNow(const WindowParams& params);
     void destroyNow(WindowHandle window);
     void writeIcons(WindowHandle window);
 

@@ -206,9 +206,9 @@ TEST_F(GlWindow, WindowThreadRunsRequestsOnItsOwnThread) {
     m.message = 0x1234;
     EXPECT_EQ(thread.sendMessage(m), 0x1235);
     EXPECT_NE(handlerThread, std::this_thread::get_id());
-    platform::window::WindowSpec spec;
-    spec.framed = false;
-    platform::window::WindowHandle w = thread.createWindow(spec);
+    platform::window::WindowParams params;
+    params.framed = false;
+    platform::window::WindowHandle w = thread.createWindow(params);
     ASSERT_NE(w, 0u);
     int cw = 0, ch = 0;
     EXPECT_TRUE(thread.getClientSize(w, cw, ch));
@@ -218,5 +218,5 @@ TEST_F(GlWindow, WindowThreadRunsRequestsOnItsOwnThread) {
     thread.stop();
     EXPECT_FALSE(thread.isRunning());
     EXPECT_EQ(thread.sendMessage(m), 0);  // nothing runs after stop
-    EXPECT_EQ(thread.createWindow(spec), 0u);
+    EXPECT_EQ(thread.createWindow(params), 0u);
 }

@@ -229,10 +229,10 @@ intptr_t Win32Engine::windowProc(const Message& m) {
             if (!mThread) {
                 return 0;
             }
-            WindowSpec spec;
-            spec.framed = m.wParam != 0;
-            spec.visualId = static_cast<unsigned long>(m.lParam);
-            WindowHandle w = mThread->createWindow(spec);
+            WindowParams params;
+            params.framed = m.wParam != 0;
+            params.visualId = static_cast<unsigned long>(m.lParam);
+            WindowHandle w = mThread->createWindow(params);
             if (w == 0) {
                 TE_LOG(ASSERT)("ret != 0");
             }
