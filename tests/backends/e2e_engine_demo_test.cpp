@@ -180,6 +180,15 @@ TEST_F(E2eEngineDemo, DrawsTakesInputAndEndsOnACloseRequest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     // The window's name and the picture in it.
+    {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_TRUE(d);
+        char* title = nullptr;
+        ASSERT_TRUE(XFetchName(d, window, &title));
+        EXPECT_STREQ(title, "Vantrel");
+        XFree(title);
+        XCloseDisplay(d);
+    }
     ASSERT_EQ(run({"xwd", "-silent", "-id", id, "-out", dir / "shot.xwd"}), 0);
     Screenshot shot;
     ASSERT_TRUE(shot.load(dir / "shot.xwd"));
