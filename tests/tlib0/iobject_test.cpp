@@ -43,7 +43,8 @@ TEST(Ref, CountsAndDestroysOnce) {
         ref<Counted> b = a;
         EXPECT_EQ(obj->getRefCount__(), 2);
         b = a;  // same object: count unchanged
-        a = a;  // self-assignment keeps it alive
+        ref<Counted>& self = a;
+        a = self;  // self-assignment keeps it alive
         EXPECT_EQ(obj->getRefCount__(), 2);
         obj->addref__();
         ref<Counted> adopted(obj, false);

@@ -190,6 +190,12 @@ int currentLogIndentation() { return tIndentation; }
 
 std::string qualifiedFunctionName(const char* pretty) {
     std::string s = pretty ? pretty : "";
+    // clang spells an unnamed namespace "(anonymous namespace)", g++
+    // "{anonymous}"; the log uses the second, which has no parenthesis.
+    static const std::string CLANG_ANONYMOUS = "(anonymous namespace)";
+    for (size_t at; (at = s.find(CLANG_ANONYMOUS)) != std::string::npos;) {
+        s.replace(at, CLANG_ANONYMOUS.size(), "{anonymous}");
+    }
     // Cut the parameter list: the first '(' at template depth 0 that is not
     // part of an "operator()" name.
     int depth = 0;
