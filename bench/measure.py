@@ -84,17 +84,22 @@ def main():
     baseline *= stored / baseline_stored
     report("archive-read", project, baseline)
 
-    # sha1, sha256
+    # sha1, sha256: the project reads the file through its own stream; the
+    # baseline is the faster of coreutils and openssl dgst on the same file.
+    # All of them read it from the page cache, warmed by a first read.
     data = os.path.join(work, "sha.bin")
     with open(data, "wb") as f:
         for _ in range(256):
             f.write(os.urandom(MIB))
+    with open(data, "rb") as f:
+        while f.read(MIB):
+            pass
     sha = os.path.join(build, "bench", "vantrel-bench-sha")
-    for name, bench, command in (("sha1", "BM_Sha1", "sha1sum"), ("sha256", "BM_Sha256", "sha256sum")):
+    for name, bench, tools in (("sha1", "BM_Sha1", ("sha1sum", "openssl dgst -sha1")),
+                               ("sha256", "BM_Sha256", ("sha256sum", "openssl dgst -sha256"))):
         project = project_seconds(sha, bench, {"VANTREL_BENCH_SHA_FILE": data})
-        baseline = best_of("%s %s" % (command, data))
+        baseline = min(best_of("%s %s" % (tool, data)) for tool in tools)
         report(name, project, baseline)
-
 
 if __name__ == "__main__":
     main()

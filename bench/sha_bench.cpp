@@ -1,53 +1,41 @@
-// Hashes the file named by VANTREL_BENCH_SHA_FILE (read into memory first)
-// with SHAHash, in 64 KiB updates. VANTREL_BENCH_SHA_PORTABLE=1 measures the
+// Hashes the file named by VANTREL_BENCH_SHA_FILE with SHAHash, read from the
+// page cache through StdioFileStream in the 64 KiB pieces of hashStream, as
+// the baseline tools read it. VANTREL_BENCH_SHA_PORTABLE=1 measures the
 // portable block functions instead of the processor's SHA instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tlib0/cpp/hash_sha.h"
+#include "tlib0/cpp/io/stdio_streams.h"
 #include "tlib0/cpp/log.h"
 
 using namespace tovak;
+using namespace tovak::io;
 
 namespace {
 
-const std::string& data() {
-    static const std::string bytes = [] {
-        const char* path = std::getenv("VANTREL_BENCH_SHA_FILE");
-        std::string s;
-        if (path) {
-            std::ifstream in(path, std::ios::binary);
-            s.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return s;
-    }();
-    return bytes;
-}
-
-void hashAll(benchmark::State& state, int bits) {
-    const std::string& bytes = data();
-    if (bytes.empty()) {
-        state.SkipWithError("VANTREL_BENCH_SHA_FILE is not set or empty");
+void hashFile(benchmark::State& state, int bits) {
+    const char* path = std::getenv("VANTREL_BENCH_SHA_FILE");
+    if (!path) {
+        state.SkipWithError("VANTREL_BENCH_SHA_FILE is not set");
         return;
     }
     byte digest[64];
     for (auto _ : state) {
+        StdioFileStream in(path, OpenMode::READ);
         SHAHash hash(bits);
-        for (size_t i = 0; i < bytes.size(); i += 65536) {
-            hash.update(bytes.data() + i, int(std::min<size_t>(65536, bytes.size() - i)));
-        }
+        hashStream(hash, in);
         hash.finish();
         hash.getDigest(digest);
         benchmark::DoNotOptimize(digest);
+        in.close();
     }
 }
 
-void BM_Sha1(benchmark::State& state) { hashAll(state, 160); }
-void BM_Sha256(benchmark::State& state) { hashAll(state, 256); }
+void BM_Sha1(benchmark::State& state) { hashFile(state, 160); }
+void BM_Sha256(benchmark::State& state) { hashFile(state, 256); }
 
 }  // namespace
 

@@ -51,9 +51,11 @@ function(vantrel_test_executable name dir)
     TEST_FILTER "Gl*"
     PROPERTIES LABELS gl TIMEOUT 300
     DISCOVERY_TIMEOUT 120)
+  # End-to-end tests share the X server's screen: one at a time, so that no
+  # other test's window covers theirs.
   gtest_discover_tests(${name}
     TEST_FILTER "E2e*"
-    PROPERTIES LABELS e2e TIMEOUT 600
+    PROPERTIES LABELS e2e TIMEOUT 600 RUN_SERIAL TRUE
     DISCOVERY_TIMEOUT 120)
   gtest_discover_tests(${name}
     TEST_FILTER "Replay*"

@@ -12,7 +12,7 @@ extern char** environ;
 
 struct ProgramRun {
     std::string workingDirectory;              // empty: this process's
-    std::vector<std::string> environment;      // "NAME=value" added to ours
+    std::vector<std::string> environment;      // "NAME=value" added to ours, replacing ours of that name
     std::string stderrFile;                    // empty: inherited
     std::string stdoutFile;                    // empty: inherited
 };
@@ -24,7 +24,15 @@ inline int runProgram(const std::vector<std::string>& args, const ProgramRun& ru
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const auto& mine : run.environment) {
+            size_t eq = mine.find('=');
+            if (eq != std::string::npos && entry.compare(0, eq + 1, mine, 0, eq + 1) == 0) replaced = true;
+        }
+        if (!replaced) envStrings.push_back(entry);
+    }
     envStrings.insert(envStrings.end(), run.environment.begin(), run.environment.end());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/cpp/input_keys.h"
+#include "platform/input/key_names.h"
 #include "platform/sys/clock.h"
 
 namespace platform::input {
@@ -43,7 +43,7 @@ DeviceInstance mouseInstance() {
 
 std::vector<ObjectInstance> keyboardObjects() {
     std::vector<ObjectInstance> objects;
-    for (const tovak::engine::input::KeyName& k : tovak::engine::input::keyboardKeys()) {
+    for (const KeyName& k : keyboardKeys()) {
         objects.push_back(ObjectInstance{k.code, DIDFT_PSHBUTTON | didftMakeInstance(k.code), k.name});
     }
     return objects;
@@ -455,7 +455,7 @@ int DirectInput::scanCodeOfKeysym(uint32_t keysym) {
         }
         name = it->second;
     }
-    return tovak::engine::input::findKeyCode(name);
+    return findKeyCode(name);
 }
 
 void DirectInput::keyEvent(const KeyEvent& event) {

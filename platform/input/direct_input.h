@@ -8,7 +8,7 @@
 // driver's failure handling reads like its design.
 //
 // Devices: one keyboard (instance name "Keyboard") whose objects are the
-// keys of the shared key table (engine/cpp/input_keys.h), one object per
+// keys of the shared key table (key_names.h), one object per
 // key, type push button, instance = DirectInput scan code; one mouse
 // (instance name "Mouse") with the relative axes "X-axis", "Y-axis" and
 // "Wheel" and the push buttons "Button 0" (left), "Button 1" (right) and

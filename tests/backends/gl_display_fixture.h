@@ -11,6 +11,7 @@
 
 #include "engine/cpp/video/display.h"
 #include "engine/cpp/video/shader.h"
+#include "tests/backends/display_expected.h"
 #include "tests/backends/gl_test_context.h"
 
 namespace vantrel_test {
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         std::string why;
         if (!context.open(SIZE, SIZE, why)) {
-            GTEST_SKIP() << "no GL context: " << why;
+            VANTREL_NO_DISPLAY("no GL context: " + why);
         }
         config = ref<DisplayConfig>(new DisplayConfig());
         config->width = SIZE;

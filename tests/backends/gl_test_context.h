@@ -1,7 +1,8 @@
 // A GLX context on a small window of the X display named by DISPLAY (an
 // Xvfb server in the test runs), made current on the calling thread, and a
 // concrete OpenGL display over it for tests. Tests whose context cannot be
-// made are skipped.
+// made are skipped, or fail when the test command says a display is
+// expected (display_expected.h).
 #pragma once
 
 #include <cstdint>

@@ -14,10 +14,13 @@ namespace {
 
 const std::string PROGRAM = std::string(VANTREL_BINARY_DIR) + "/vantrel";
 
+// Without a display: the start-up ends at the engine's reset, after the
+// log file is named.
 int runProgramIn(const std::string& dir) {
     ProgramRun run;
     run.workingDirectory = dir;
     run.stderrFile = "/dev/null";
+    run.environment = {"DISPLAY="};
     return runProgram({PROGRAM}, run);
 }
 
@@ -28,7 +31,7 @@ TEST(ProgramStart, NumbersItsLogsKeepsTenAndLeavesOtherFilesAlone) {
     dir.write("notes (1).txt", "mine");
     dir.write("other.log", "mine too");
     for (int run = 0; run < 12; ++run) {
-        ASSERT_EQ(runProgramIn(dir.path()), 0) << "run " << run;
+        ASSERT_EQ(runProgramIn(dir.path()), 255) << "run " << run;
     }
     std::vector<std::string> own;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -43,7 +46,9 @@ TEST(ProgramStart, NumbersItsLogsKeepsTenAndLeavesOtherFilesAlone) {
     EXPECT_EQ(dir.read("other.log"), "mine too");
     std::string log = dir.read("vantrel.11.log");
     EXPECT_NE(log.find("[INFO] start logging to: 'vantrel.11.log'"), std::string::npos) << log;
-    EXPECT_NE(log.find("[INFO] normal process termination"), std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO] Exception tovak::InitializationException: cannot open the X display"),
+              std::string::npos)
+        << log;
 }
 
 TEST(ProgramStart, AFailedStartIsTheExitCode) {

@@ -147,3 +147,104 @@ TEST(CryptoStreams, GzipRoundTripAndDamagedMember) {
     EXPECT_THROW(readAllAsString(createGzipDecompressingInputStream(source(badTrailer)).get()), IOException);
     EXPECT_THROW(readAllAsString(createGzipDecompressingInputStream(source(randomBytes(5000, 4))).get()), IOException);
 }
+
+namespace {
+
+std::string levelText(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += "line " + std::to_string(i % 97) + " of the level text\n";
+    }
+    return text;
+}
+
+std::string gzipOf(const std::string& plain) {
+    return readAllAsString(createGzipCompressingInputStream(source(plain)).get());
+}
+
+// The message of the io::IOException that decompressing bytes ends in, or
+// "<no exception>" with the plain text compared against expected.
+std::string gunzipFailure(const std::string& bytes, const std::string& expected) {
+    return messageOf<IOException>([&] {
+        EXPECT_EQ(readAllAsString(createGzipDecompressingInputStream(source(bytes)).get()), expected);
+    });
+}
+
+}  // namespace
+
+TEST(CryptoStreams, GunzipReportsEachKindOfDamage) {
+    const std::string text = levelText(5000);
+    const std::string packed = gzipOf(text);
+    auto flipped = [&](size_t fromEnd, uint8_t mask) {
+        std::string s = packed;
+        s[s.size() - fromEnd] = char(s[s.size() - fromEnd] ^ mask);
+        return s;
+    };
+    auto withByte = [&](size_t at, uint8_t value) {
+        std::string s = packed;
+        s[at] = char(value);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "Gunzip: header decoding error"},
+        {"half a header", packed.substr(0, 5), "Gunzip: header decoding error"},
+        {"wrong magic", withByte(0, 0x1e), "Gunzip: header decoding error"},
+        {"not deflate", withByte(2, 7), "Gunzip: header decoding error"},
+        {"cut in the data", packed.substr(0, packed.size() / 2), "Inflator: unexpected end of compressed block"},
+        {"cut in the trailer", packed.substr(0, packed.size() - 3), "Gunzip: tail too short"},
+        {"wrong CRC-32", flipped(6, 0x55), "Gunzip: CRC check error"},
+        {"wrong length", flipped(2, 0x55), "Gunzip: length check error"},
+        {"random bytes after a header", packed.substr(0, 10) + randomBytes(5000, 4),
+         "Inflator: error in compressed block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(messageOf<IOException>([&] {
+                      readAllAsString(createGzipDecompressingInputStream(source(c.bytes)).get());
+                  }),
+                  c.message);
+    }
+}
+
+TEST(CryptoStreams, GunzipReadsOneMemberWithAnyHeaderFields) {
+    const std::string text = levelText(3000);
+    const std::string packed = gzipOf(text);
+    // Bytes after the member are not part of it.
+    EXPECT_EQ(gunzipFailure(packed + "trailing bytes", text), "<no exception>");
+    EXPECT_EQ(gunzipFailure(packed + gzipOf("a second member"), text), "<no exception>");
+
+    // The same member with extra data, a file name and a comment in its
+    // header (flags 4, 8 and 16 after the method byte).
+    std::string fields = packed.substr(0, 10);
+    fields[3] = char(4 | 8 | 16);
+    fields += std::string("\x03\x00xyz", 5) + std::string("level.txt\0", 10) + std::string("a comment\0", 10);
+    EXPECT_EQ(gunzipFailure(fields + packed.substr(10), text), "<no exception>");
+
+    // An empty message has a member too.
+    EXPECT_EQ(gunzipFailure(gzipOf(""), ""), "<no exception>");
+}
+
+TEST(CryptoStreams, GunzipDeliversLargeMembersPieceByPiece) {
+    // Text that compresses well and bytes that do not, each several pulls
+    // and output pieces long, read in small and odd-sized reads.
+    const std::string plain = levelText(60000) + randomBytes(700000, 5);
+    ref<IStream> in = createGzipDecompressingInputStream(source(gzipOf(plain)));
+    std::string out;
+    char piece[777];
+    for (int32_t n; (n = in->read(piece, int(sizeof(piece)))) >= 0;) {
+        EXPECT_GT(n, 0);
+        out.append(piece, size_t(n));
+    }
+    EXPECT_EQ(out.size(), plain.size());
+    EXPECT_TRUE(out == plain);
+
+    // Skipping works through the same output.
+    ref<IStream> skipping = createGzipDecompressingInputStream(source(gzipOf(plain)));
+    skipping->skip(1000000);
+    std::string rest = readAllAsString(skipping.get());
+    EXPECT_TRUE(rest == plain.substr(1000000));
+}

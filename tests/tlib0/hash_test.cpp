@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -125,6 +127,26 @@ TEST(ShaHash, ProcessorAndPortableBlockFunctionsAgree) {
         }
     }
     ShaComputation::setUseProcessorInstructions(true);
+}
+
+TEST(ShaHash, FindsTheProcessorInstructionsTheKernelReports) {
+    // The kernel's view of the same CPUID bits: the flags sha_ni, ssse3 and
+    // sse4_1 of the first processor.
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.compare(0, 5, "flags") != 0) {
+    }
+    if (line.compare(0, 5, "flags") != 0) {
+        GTEST_SKIP() << "no processor flags in /proc/cpuinfo";
+    }
+    std::istringstream words(line.substr(line.find(':') + 1));
+    bool sha = false, ssse3 = false, sse41 = false;
+    for (std::string flag; words >> flag;) {
+        sha = sha || flag == "sha_ni";
+        ssse3 = ssse3 || flag == "ssse3";
+        sse41 = sse41 || flag == "sse4_1";
+    }
+    EXPECT_EQ(ShaComputation::processorInstructionsAvailable(), sha && ssse3 && sse41);
 }
 
 TEST(ShaHash, DigestSizesAndStates) {

@@ -43,7 +43,7 @@ TEST(Ref, CountsAndDestroysOnce) {
         ref<Counted> b = a;
         EXPECT_EQ(obj->getRefCount__(), 2);
         b = a;  // same object: count unchanged
-        const ref<Counted>& self = a;
+        ref<Counted>& self = a;
         a = self;  // self-assignment keeps it alive
         EXPECT_EQ(obj->getRefCount__(), 2);
         obj->addref__();

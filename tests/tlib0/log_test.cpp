@@ -159,3 +159,20 @@ TEST(LogDeathTest, NotReachedAbortsWithoutChannel) {
         },
         "");
 }
+
+TEST(Log, QualifiedFunctionNamesOfBothCompilers) {
+    struct Case {
+        const char* pretty;
+        const char* name;
+    } cases[] = {
+        {"void tovak::vantrel::init_media()", "tovak::vantrel::init_media"},
+        {"void {anonymous}::nestedScopes()", "{anonymous}::nestedScopes"},
+        {"void (anonymous namespace)::nestedScopes()", "{anonymous}::nestedScopes"},
+        {"int (anonymous namespace)::Outer::(anonymous namespace)::f(int)", "{anonymous}::Outer::{anonymous}::f"},
+        {"bool tovak::Less<int>::operator()(int, int) const", "tovak::Less<int>::operator()"},
+        {"std::map<int, int> tovak::build(const char*)", "tovak::build"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qualifiedFunctionName(c.pretty), c.name) << c.pretty;
+    }
+}

@@ -1,5 +1,6 @@
 #include "tlib0/cpp/hash_sha.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <atomic>
@@ -257,23 +258,34 @@ TE_SHA_TARGET void sha1BlocksNi(uint32_t* state, const uint8_t* data, size_t blo
     while (blocks--) {
         const __m128i abcdSave = abcd;
         const __m128i e0Save = e0;
-        __m128i w[4];
+        __m128i w[8];
         __m128i e1;
         __m128i ePrev = abcd;
-        // Round group g uses the message words 4g to 4g+3; from g = 4 on they
-        // are derived from the four groups before.
+        // Round group g uses the message words 4g to 4g+3, kept in a ring of
+        // eight groups. Groups 4 to 7 are derived from the four groups before
+        // with the schedule instructions. From group 8 on, the equivalent
+        // recurrence W[t] = rol2(W[t-6] ^ W[t-16] ^ W[t-28] ^ W[t-32]) has no
+        // dependence inside a group, so plain vector operations compute it and
+        // the slow sha1msg2 stays off the path of the rounds. Words are held
+        // in reversed order (W[4g] in the highest lane), so W[t-6..t-3] is the
+        // low half of group g-2 above the high half of group g-1.
 #define TE_SHA1_NI_GROUP(g, f)                                                                 \
     do {                                                                                       \
         __m128i m;                                                                             \
         if ((g) < 4) {                                                                         \
             m = _mm_shuffle_epi8(                                                              \
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * (g))), mask);     \
+        } else if ((g) < 8) {                                                                  \
+            m = _mm_sha1msg1_epu32(w[((g) - 4) & 7], w[((g) - 3) & 7]);                        \
+            m = _mm_xor_si128(m, w[((g) - 2) & 7]);                                            \
+            m = _mm_sha1msg2_epu32(m, w[((g) - 1) & 7]);                                       \
         } else {                                                                               \
-            m = _mm_sha1msg1_epu32(w[(g) & 3], w[((g) + 1) & 3]);                              \
-            m = _mm_xor_si128(m, w[((g) + 2) & 3]);                                            \
-            m = _mm_sha1msg2_epu32(m, w[((g) + 3) & 3]);                                       \
+            m = _mm_alignr_epi8(w[((g) - 2) & 7], w[((g) - 1) & 7], 8);                        \
+            m = _mm_xor_si128(m, w[((g) - 4) & 7]);                                            \
+            m = _mm_xor_si128(m, _mm_xor_si128(w[((g) - 7) & 7], w[((g) - 8) & 7]));           \
+            m = _mm_or_si128(_mm_slli_epi32(m, 2), _mm_srli_epi32(m, 30));                     \
         }                                                                                      \
-        w[(g) & 3] = m;                                                                        \
+        w[(g) & 7] = m;                                                                        \
         e1 = (g) == 0 ? _mm_add_epi32(e0, m) : _mm_sha1nexte_epu32(ePrev, m);                  \
         ePrev = abcd;                                                                          \
         abcd = _mm_sha1rnds4_epu32(abcd, e1, f);                                               \
@@ -362,10 +374,23 @@ TE_SHA_TARGET void sha256BlocksNi(uint32_t* state, const uint8_t* data, size_t b
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
 }
 
+// Reads the feature bits with CPUID itself: leaf 1 gives SSSE3 (ECX bit 9)
+// and SSE4.1 (ECX bit 19), leaf 7 sub-leaf 0 the SHA extensions (EBX bit 29).
 bool detectShaInstructions() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
-           __builtin_cpu_supports("ssse3");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) {
+        return false;
+    }
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    const bool ssse3 = (ecx & (1u << 9)) != 0;
+    const bool sse41 = (ecx & (1u << 19)) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+        return false;
+    }
+    const bool sha = (ebx & (1u << 29)) != 0;
+    return ssse3 && sse41 && sha;
 }
 
 const bool g_haveShaInstructions = detectShaInstructions();

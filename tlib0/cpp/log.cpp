@@ -215,10 +215,10 @@ int currentLogIndentation() { return tIndentation; }
 
 std::string qualifiedFunctionName(const char* pretty) {
     std::string s = pretty ? pretty : "";
-    // clang writes an anonymous namespace as "(anonymous namespace)", whose
-    // parenthesis is no parameter list; names read as g++ writes them.
+    // clang spells an unnamed namespace "(anonymous namespace)", g++
+    // "{anonymous}"; the log uses the second, which has no parenthesis.
     static const std::string CLANG_ANONYMOUS = "(anonymous namespace)";
-    for (size_t at = s.find(CLANG_ANONYMOUS); at != std::string::npos; at = s.find(CLANG_ANONYMOUS, at)) {
+    for (size_t at; (at = s.find(CLANG_ANONYMOUS)) != std::string::npos;) {
         s.replace(at, CLANG_ANONYMOUS.size(), "{anonymous}");
     }
     // Cut the parameter list: the first '(' at template depth 0 that is not

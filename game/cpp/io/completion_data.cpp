@@ -211,6 +211,13 @@ CompletionData loadCompletionData() {
         CompletionData records = readCompletionData(decrypted);
         decrypted->close();
         file->close();
+        // A result whose name entry was interrupted kept the placeholder: it
+        // reads as an anonymous result.
+        for (auto& item : records) {
+            if (item.second.player_name == PLACEHOLDER_PLAYER_NAME) {
+                item.second.player_name = "Anonymous";
+            }
+        }
         return records;
     } catch (const Exception& e) {
         TE_LOG(WARN)("encrypted completionData load failed:");

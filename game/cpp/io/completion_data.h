@@ -44,7 +44,9 @@ CompletionData readCompletionData(ref<io::IStream> in);
 // old one, so a failed save leaves the previous records readable.
 void saveCompletionData(const CompletionData& records);
 
-// Reads "completion.bin" through g_fileSystem. Never throws: any failure
+// Reads "completion.bin" through g_fileSystem; entries still named with the
+// placeholder (a name entry that never ended) read as "Anonymous". Never
+// throws: any failure
 // logs "encrypted completionData load failed" and gives empty records.
 CompletionData loadCompletionData();
 

@@ -4,8 +4,12 @@
 #include <crypto++/filters.h>
 #include <crypto++/gzip.h>
 #include <crypto++/modes.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
 
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
@@ -45,6 +49,114 @@ CryptoPP::BufferedTransformation* makeCipherFilter(const uint8_t* key, unsigned 
         rethrowFilterError(e);
     }
 }
+
+// Inflates one gzip member with zlib, whose inflate and CRC-32 are several
+// times faster than the library's own Gunzip. Like Gunzip, it checks the
+// header, the CRC-32 and the length, raises its errors as the library's
+// exceptions with Gunzip's texts, and hands its output to the attached queue
+// at once, so the stream above can take it. Bytes after the member's end are
+// ignored.
+class ZlibGunzipFilter : public CryptoPP::Bufferless<CryptoPP::Filter> {
+public:
+    static constexpr unsigned OUTPUT_PIECE = 65536;
+
+    ZlibGunzipFilter() : mOutput(new CryptoPP::byte[OUTPUT_PIECE]) {
+        std::memset(&mZ, 0, sizeof(mZ));
+        // 16 + 15: a gzip wrapper (no zlib wrapper, no raw deflate) and the
+        // 2^15-byte window the writer uses.
+        if (inflateInit2(&mZ, 16 + 15) != Z_OK) {
+            throw std::bad_alloc();
+        }
+        // Only to learn when the header is complete; its fields are not kept.
+        std::memset(&mHeader, 0, sizeof(mHeader));
+        inflateGetHeader(&mZ, &mHeader);
+    }
+    ~ZlibGunzipFilter() override { inflateEnd(&mZ); }
+
+    size_t Put2(const CryptoPP::byte* in, size_t length, int messageEnd, bool blocking) override {
+        while (length > 0 && !mEnded) {
+            const uInt piece = uInt(std::min<size_t>(length, UINT_MAX));
+            mZ.next_in = const_cast<Bytef*>(in);
+            mZ.avail_in = piece;
+            inflatePiece();
+            const size_t used = piece - mZ.avail_in;
+            in += used;
+            length -= used;
+            if (used < piece && !mEnded) {
+                // zlib stops short of its input only at the member's end or
+                // on an error, both handled by inflatePiece.
+                break;
+            }
+        }
+        if (messageEnd) {
+            if (!mEnded) {
+                failAtEnd();
+            }
+            Output(0, nullptr, 0, messageEnd, blocking);
+        }
+        return 0;
+    }
+
+private:
+    // Inflates the pending input, passing every piece of output on.
+    void inflatePiece() {
+        for (;;) {
+            mZ.next_out = mOutput.get();
+            mZ.avail_out = OUTPUT_PIECE;
+            const int result = inflate(&mZ, Z_NO_FLUSH);
+            const size_t produced = OUTPUT_PIECE - mZ.avail_out;
+            if (produced > 0) {
+                Output(0, mOutput.get(), produced, 0, true);
+            }
+            if (result == Z_STREAM_END) {
+                mEnded = true;
+                return;
+            }
+            if (result == Z_MEM_ERROR) {
+                throw std::bad_alloc();
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                fail();
+            }
+            // Z_BUF_ERROR: no progress was possible, the input is used up.
+            if (result == Z_BUF_ERROR || (mZ.avail_in == 0 && mZ.avail_out != 0)) {
+                return;
+            }
+        }
+    }
+
+    // The message ended inside the member: in its header, inside the deflate
+    // data, or after the last block in the trailer.
+    [[noreturn]] void failAtEnd() {
+        const char* message = "Inflator: unexpected end of compressed block";
+        if (mHeader.done != 1) {
+            message = "Gunzip: header decoding error";
+        } else if ((mZ.data_type & 64) != 0 && (inflateMark(&mZ) >> 16) == -1) {
+            // The last block has begun and decoding stands outside any block.
+            message = "Gunzip: tail too short";
+        }
+        throw CryptoPP::Exception(CryptoPP::Exception::INVALID_DATA_FORMAT, message);
+    }
+
+    [[noreturn]] void fail() {
+        const std::string message = mZ.msg ? mZ.msg : "unknown error";
+        if (message == "incorrect data check") {
+            throw CryptoPP::Exception(CryptoPP::Exception::DATA_INTEGRITY_CHECK_FAILED, "Gunzip: CRC check error");
+        }
+        if (message == "incorrect length check") {
+            throw CryptoPP::Exception(CryptoPP::Exception::DATA_INTEGRITY_CHECK_FAILED, "Gunzip: length check error");
+        }
+        if (message.find("header") != std::string::npos || message == "unknown compression method") {
+            throw CryptoPP::Exception(CryptoPP::Exception::INVALID_DATA_FORMAT, "Gunzip: header decoding error");
+        }
+        throw CryptoPP::Exception(CryptoPP::Exception::INVALID_DATA_FORMAT, "Inflator: error in compressed block");
+    }
+
+    z_stream mZ;
+    gz_header mHeader;
+    std::unique_ptr<CryptoPP::byte[]> mOutput;
+    bool mEnded = false;
+};
 
 typedef CryptoPP::CFB_Mode<CryptoPP::AES>::Encryption CfbEncryption;
 typedef CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption CfbDecryption;
@@ -238,7 +350,7 @@ ref<IStream> createGzipCompressingInputStream(ref<IStream> source) {
 }
 
 ref<IStream> createGzipDecompressingInputStream(ref<IStream> source) {
-    return ref<IStream>(new CryptoInputStream(source, new CryptoPP::Gunzip()));
+    return ref<IStream>(new CryptoInputStream(source, new ZlibGunzipFilter()));
 }
 
 }  // namespace io

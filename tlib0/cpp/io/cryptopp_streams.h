@@ -93,8 +93,8 @@ ref<IStream> createDecryptingOutputStream(ref<IStream> sink, const uint8_t* key,
 
 // One gzip member (deflate level 6, 2^15-byte window) of the source's bytes.
 ref<IStream> createGzipCompressingInputStream(ref<IStream> source);
-// The plain bytes of one gzip member; the header, CRC-32 and length are
-// checked.
+// The plain bytes of one gzip member, inflated by zlib; the header, CRC-32
+// and length are checked, and bytes after the member are ignored.
 ref<IStream> createGzipDecompressingInputStream(ref<IStream> source);
 
 }  // namespace io

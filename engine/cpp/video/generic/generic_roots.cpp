@@ -143,21 +143,4 @@ void GenericStaticImageVideoRoot::draw(const geom::matrix& base) {
     }
 }
 
-ref<IBSPVideoRoot> GenericBSPClassObject::createVideoRoot() { return ref<IBSPVideoRoot>(new GenericBSPVideoRoot()); }
-
-ref<IBSP> GenericBSPClassObject::createBSP() { return ref<IBSP>(new GenericBSP()); }
-
-void GenericBSP::load(ref<io::IStream>, ShaderResolver) { throw NotImplementedException(); }
-
-const std::string& GenericBSP::getEntities() { throw InvalidStateException("BSP not loaded"); }
-
-void GenericBSP::trace(TraceResult& result, const float[3], const float end[3], float) {
-    result = TraceResult();
-    for (int i = 0; i < 3; ++i) {
-        result.endPosition[i] = end[i];
-    }
-}
-
-void GenericBSPVideoRoot::draw(const geom::matrix&) {}
-
 }  // namespace tovak::engine::video::generic_display

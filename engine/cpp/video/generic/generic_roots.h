@@ -1,6 +1,6 @@
 // The drawable kinds of a display over a render queue: Simple 3D roots and
 // primitives (scheduled into the queue), static-image roots (drawn straight
-// through the back end) and BSP roots (no level can be loaded).
+// through the back end). The BSP roots are in generic_bsp.h.
 #pragma once
 
 #include <string>
@@ -103,39 +103,6 @@ public:
 private:
     RenderQueue* mQueue;
     ref<Image> mImage;
-};
-
-class GenericBSPClassObject : public IBSPClassObject, public SimpleIObject {
-public:
-    explicit GenericBSPClassObject(RenderQueue* queue) : mQueue(queue) {}
-    ref<IBSPVideoRoot> createVideoRoot() override;
-    ref<IBSP> createBSP() override;
-
-private:
-    // For the BSP roots, once a level reader exists.
-    [[maybe_unused]] RenderQueue* mQueue;
-};
-
-// No level reader exists: load throws NotImplementedException, so the root
-// never has a level to draw.
-class GenericBSP : public IBSP, public SimpleIObject {
-public:
-    void load(ref<io::IStream> source, ShaderResolver resolver) override;
-    // InvalidStateException "BSP not loaded".
-    const std::string& getEntities() override;
-    // Without a level nothing is hit: fraction 1, end position = end.
-    void trace(TraceResult& result, const float start[3], const float end[3], float radius) override;
-};
-
-class GenericBSPVideoRoot : public IBSPVideoRoot, public GenericVideoRoot, public SimpleIObject {
-public:
-    void setBSP(ref<IBSP> bsp) override { mBSP = bsp; }
-    void setCamera(ref<Camera> camera) override { mCamera = camera; }
-    void draw(const geom::matrix& base) override;
-
-private:
-    ref<IBSP> mBSP;
-    ref<Camera> mCamera;
 };
 
 }  // namespace tovak::engine::video::generic_display

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/cpp/video/display.h"
+#include "engine/cpp/video/generic/generic_bsp.h"
 #include "engine/cpp/video/generic/generic_roots.h"
 #include "engine/cpp/video/generic/render_back_end.h"
 #include "engine/cpp/video/generic/render_queue.h"

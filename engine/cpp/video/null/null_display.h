@@ -13,6 +13,7 @@
 
 #include "engine/cpp/engine_util/scripted_input.h"
 #include "engine/cpp/video/display.h"
+#include "engine/cpp/video/generic/generic_bsp.h"
 #include "engine/cpp/video/generic/generic_roots.h"
 #include "engine/cpp/video/generic/render_queue.h"
 #include "engine/cpp/video/null/null_font.h"

@@ -161,19 +161,32 @@ DX5InputDriver::DX5InputDriver(DirectInput& source) : mSource(source) {
 }
 
 DX5InputDriver::~DX5InputDriver() {
+    if (Win32Engine* engine = Win32Engine::getInstance()) {
+        engine->removeWindowListener(this);
+    }
     if (sInstance == this) {
         sInstance = nullptr;
     }
 }
 
-void DX5InputDriver::reset() { createDirectInput(); }
+void DX5InputDriver::reset() {
+    createDirectInput();
+    if (Win32Engine* engine = Win32Engine::getInstance()) {
+        engine->addWindowListener(this);
+    }
+}
 
 void DX5InputDriver::update() {
     TE_PROFILE_SECTION("dx8_input::update");
     poll();
 }
 
-void DX5InputDriver::shutdown() { releaseDevices(); }
+void DX5InputDriver::shutdown() {
+    if (Win32Engine* engine = Win32Engine::getInstance()) {
+        engine->removeWindowListener(this);
+    }
+    releaseDevices();
+}
 
 IInputDevice* DX5InputDriver::getDevice(const std::string& name) { return findInputDevice(mDevices, name); }
 
@@ -197,7 +210,7 @@ void DX5InputDriver::setText(const std::string& text) {
     mText = text;
 }
 
-void DX5InputDriver::handleMessage(void* /*window*/, uint32_t message, uintptr_t wParam, intptr_t /*lParam*/) {
+void DX5InputDriver::handleMessage(HWND /*window*/, uint32_t message, uintptr_t wParam, intptr_t /*lParam*/) {
     if (message == WM_ACTIVATE_MESSAGE) {
         uint32_t state = uint32_t(wParam & 0xFFFF);
         bool active = state == WA_ACTIVE || state == WA_CLICKACTIVE;

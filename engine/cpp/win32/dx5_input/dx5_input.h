@@ -18,10 +18,14 @@
 #include <vector>
 
 #include "engine/cpp/input.h"
+#include "engine/cpp/win32/win32_engine.h"
 #include "platform/input/direct_input.h"
 #include "tlib0/cpp/iobject.h"
 
 namespace tovak::engine::input {
+
+using engine::HWND;
+using engine::IWindowListener;
 
 class DX5InputDevice;
 
@@ -93,7 +97,7 @@ private:
     int mType;
 };
 
-class DX5InputDriver : public IInputDriver, public SimpleIObject {
+class DX5InputDriver : public IInputDriver, public IWindowListener, public SimpleIObject {
 public:
     // Win32 message numbers the listener reacts to.
     static constexpr uint32_t WM_ACTIVATE_MESSAGE = 0x0006;
@@ -111,13 +115,14 @@ public:
 
     static DX5InputDriver* getInstance() { return sInstance; }
 
-    // Enumerates the devices. The owner then registers the driver as a
-    // window listener of the engine (so that WM_ACTIVATE acquires them).
+    // Enumerates the devices, then registers the driver as a window
+    // listener of the engine, when there is one (so that WM_ACTIVATE
+    // acquires them; a window active already is reported at once).
     void reset() override;
     // Polls every device.
     void update() override;
-    // Unacquires and releases the devices. The owner removes the driver
-    // from the engine's window listeners first.
+    // Leaves the engine's window listeners, then unacquires and releases
+    // the devices.
     void shutdown() override;
 
     const InputDeviceList& getDevices() override { return mDevices; }
@@ -127,7 +132,7 @@ public:
     void setText(const std::string& text) override;
 
     // The window listener, on the window thread.
-    void handleMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void handleMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     void createDirectInput();
     void poll();

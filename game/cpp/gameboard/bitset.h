@@ -1,0 +1,54 @@
+// A set of 225 bits over board indices: the board's kind sets and every half
+// cell of its neighbourhood grid are made of it. A value type.
+//
+// Loops over a set find the next set index above the current one before they
+// visit the current one, so that a visit may clear its own bit:
+//     for (int i = set.findNext(0); i != -1; ) { int next = set.findNext(i + 1); visit(i); i = next; }
+// (see forEachIndex below, which does exactly that).
+#pragma once
+
+#include <cstdint>
+
+namespace tovak::vantrel {
+
+class Bitset {
+public:
+    static constexpr int N = 225;
+    static constexpr int WORDS = 8;
+
+    Bitset() { clear(); }
+
+    void clear() {
+        for (uint32_t& w : mWords) {
+            w = 0;
+        }
+    }
+    // An index above 224 logs the ASSERT "bitIndex<N" and changes nothing.
+    void set(int i, bool value);
+    // An index above 224 logs the ASSERT "bitIndex<N" and answers false.
+    bool test(int i) const;
+    // This set becomes the word-by-word AND of a and b.
+    void intersect(const Bitset& a, const Bitset& b);
+    // The smallest set index >= i; -1 when there is none or i > 224.
+    int findNext(int i) const;
+    bool any() const;
+    int count() const;
+
+    uint32_t mWords[WORDS];
+};
+
+// Visits every set index in ascending order; the next index is found before
+// the current one is visited, so the visit may clear its own bit, and a
+// higher bit that the visit sets (beyond the next one) is visited later in the
+// same walk.
+template <class F>
+void forEachIndex(const Bitset& set, F visit) {
+    int i = set.findNext(0);
+    while (i != -1) {
+        const int next = set.findNext(i + 1);
+        visit(i);
+        i = next;
+    }
+}
+
+}  // namespace tovak::vantrel

@@ -1,0 +1,325 @@
+// GameBoard: one board of 15 by 15 cells while it is played.
+//
+// Spatial model (gameboard_space.cpp): the table of pieces by board index
+// with its kind sets, the half-cell neighbourhood grid (the hood) that tells
+// which pieces are near a point, the orientation with its rotation, the
+// direction tables, the colour permutation, the counters and the sound
+// requests. Tick (gameboard_tick.cpp): at most one tick a frame, the ordered
+// update phases 0 to 26 in which the board and every piece do their work, the
+// collision fix-up with blocking levels, the victory timing. Play
+// (gameboard.cpp, gameboard_play.cpp): building a board from its record,
+// media, command keys, description dialog, pause, restart and abandon with
+// their fades, the victory with its high-score list, the name entry and the
+// completion entries reported to the observers.
+//
+// A board is always held through a counting reference (update keeps itself
+// alive while it runs, so a finished-listener may release the board). Its
+// pieces and its cursor hold it through plain pointers. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <boost/function.hpp>
+
+#include "engine/cpp/engine_util/input_multiplexer.h"
+#include "engine/cpp/engine_util/simple_gui.h"
+#include "engine/cpp/video/camera.h"
+#include "engine/cpp/video/display.h"
+#include "engine/cpp/video/entity.h"
+#include "game/cpp/gameboard/bitset.h"
+#include "game/cpp/gameboard/board_geometry.h"
+#include "game/cpp/gameboard/board_timing.h"
+#include "game/cpp/io/level_data.h"
+#include "game/cpp/io/options.h"
+#include "game/cpp/media/dialog.h"
+#include "game/cpp/media/media_util.h"
+#include "tlib0/cpp/iobject.h"
+#include "tlib0/cpp/win32/win32_thread.h"
+
+namespace tovak::vantrel {
+
+class GameObject;
+class MediaObject;
+class MobileObject;
+class HiveItem;
+class TeleportExit;
+class Cursor;
+
+using engine::input_multiplexer::Listener;
+
+// What the board asks of a colour-combination tile (the tile class
+// implements it and hands itself out through GameObject::asComboTile):
+// when every tile of the board is primed, each burns, in index order.
+class ComboTileRole {
+public:
+    virtual ~ComboTileRole() {}
+    virtual bool isPrimed() const = 0;
+    virtual void burnBabyBurn() = 0;
+};
+
+// Sound request bits of GameBoard::mSoundRequests.
+struct BoardSound {
+    enum t : uint32_t {
+        BLOOP = 0x1,        // a brush recolours an item
+        BUZZ = 0x2,         // a magic wall refuses a drag
+        GASP = 0x4,         // an item is marked by the colour rule
+        REDIRECT = 0x8,     // no sound
+        GRIND = 0x10,
+        RELEASE = 0x20,     // no sound
+        ELECTRICITY = 0x40, // a teleport entrance takes an item
+        TWANG = 0x80,       // a spider web catches an item
+        ZAP = 0x100,        // a zapper or a combination tile kills
+    };
+    static constexpr uint32_t ALL = 0x1FF;
+};
+
+// The board's own input listeners, in creation order.
+struct BoardInput {
+    enum t : int {
+        SPEED_UP_BUTTON = 0,  // pointer "button 1"
+        LEFT_CTRL,
+        ENTER,
+        NUM_ENTER,
+        W,
+        UP_ARROW,
+        A,
+        LEFT_ARROW,
+        D,
+        RIGHT_ARROW,
+        ESC,
+        PAUSE,
+        P,
+        R,
+        COUNT
+    };
+};
+
+// mFadeState values.
+struct FadeState {
+    enum t : int { PLAYING = 0, RESTART_IN = 1, RESTART_OUT = 2, ABANDON_IN = 3, ABANDON_OUT = 4 };
+};
+
+typedef boost::function<void()> PhaseCallback;
+typedef observer::ObserverManager<boost::function<void()>> PhaseObservers;
+typedef observer::ObserverManager<boost::function<void()>> BoardObservers;
+typedef observer::ObserverManager<boost::function<void(const BoardCompletionEntry&)>> CompletionEntryObservers;
+
+class GameBoard : public SimpleIObject {
+public:
+    static constexpr int SIZE = 15;
+    static constexpr int CELLS = 225;
+    static constexpr int HOOD_SIZE = 30;
+    static constexpr uint32_t MODAL = OPTION_MODAL_WINDOW;
+    static constexpr int TELEPORT_PAIRS = 10;
+
+    GameBoard();
+    ~GameBoard() override;
+    GameBoard(const GameBoard&) = delete;
+    GameBoard& operator=(const GameBoard&) = delete;
+
+    // --- For the Game, in the order it uses them.
+    void initMedia();
+    void setCompletionData(const CompletionData& completion, const CompletionData& gold);
+    void updateCompletionData(const CompletionData& completion);
+    void start(const ref<Board>& board, bool shuffleColours, bool showDescription);
+    void reset(const ref<Board>& board, bool shuffleColours, bool showDescription, uint32_t flags);
+    void update();
+    void restart();
+    void abandon();
+    void togglePause();
+    void setSlow(bool slow);
+    void setHideTimer(bool hide);
+
+    // --- Services for pieces.
+    void addUpdatePhase(int key, const void* owner, const PhaseCallback& callback);
+    const Bitset& getHood(const BoardPoint& position) const;
+    void addToHood(const GameObject* piece);
+    void removeFromHood(const GameObject* piece);
+    void removeFromHoodEverywhere(const GameObject* piece);
+    void initHood();
+    void getTouchingObjects(Bitset& out, const GameObject* piece) const;
+    int findLocalDirection(int screenDirection) const;
+    static int findNorthDirection(int screenDirection);
+    static int findSouthDirection(int screenDirection);
+    static int findEastDirection(int screenDirection);
+    static int findWestDirection(int screenDirection);
+    bool isOrientationAllowed(int o) const;
+    void startRotation(int target, bool countMove);
+    void rotateTo(int target) { startRotation(target, true); }
+    float getBoardAngle() const;
+    void updateRotation();
+    void handleRotationKeys();
+    int permutedTypeCode(int code) const;
+    int permutedColour(int i) const { return mColourPermutation[i & 7]; }
+    void addMove();
+    void checkItemsLeft();
+    void commandBees(uint32_t command);
+    void addStaticQuad(const BoardPoint& position, const ref<engine::video::shader::IndirectShader>& shader,
+                       float textureExtent);
+    void setInfoPicture(const ref<engine::video::shader::IndirectShader>& shader, bool wholeTexture);
+    void setInfoText(const std::string& text);
+    void hideInfo();
+    void showInfoPanel(bool notify = true);
+    bool isFrozen() const;
+    void resolveY(GameObject* m);
+    void resolveX(GameObject* m);
+    // The group the pieces' pictures go into (it turns with the board).
+    engine::video::EntityGroup* getPieceGroup() const { return mBoardGroup.get(); }
+    // The loop time of the engine.
+    static double now();
+    // The board's angle of an orientation 0..3.
+    static float orientationAngle(int o);
+
+    // --- Tick (Part of update; public for tests and tools).
+    void updateGameFrame();
+    void setUpdateTime(float t);
+    void holdClocks(double nowTime);
+    void declareVictory();
+    bool isFinishedNotified() const { return mFinishedNotified; }
+    int findBCEPosInCDE() const;
+    bool isNameTooWide(const std::string& text) const;
+    float caretX() const;
+    bool isDescriptionWaiting() const;
+
+    // ===== Data (public: pieces, the cursor, the runner and tests read it).
+    // Piece table and kind sets.
+    ref<GameObject> mObjects[CELLS];
+    int mObjectCount;
+    Bitset mDrawableSet, mCollidableSet, mMobileSet, mTurningSet, mComboTileSet, mBeeSet;
+    MediaObject* mDrawables[CELLS];
+    MobileObject* mMobiles[CELLS];
+    MediaObject* mTurning[CELLS];
+    ComboTileRole* mComboTiles[CELLS];
+    HiveItem* mBees[CELLS];
+    // Hood.
+    Bitset mHood[HOOD_SIZE][HOOD_SIZE];
+    float mHoodRadius;
+    Bitset mEmptyHood;
+    // Orientation and rotation.
+    int mOrientation;
+    int mPendingOrientation;
+    uint32_t mAllowedOrientations;
+    bool mRotating;
+    bool mRotationStartedThisTick;
+    float mRotationStartAngle;
+    float mRotationEndAngle;
+    double mRotationStartTime;
+    geom::matrix mTranslateToCentre;
+    geom::matrix mTranslateFromCentre;
+    geom::matrix mRotation;
+    int mColourPermutation[8];
+    // Counters.
+    int mItemsLeft;
+    double mLastItemTime;
+    int mMoves;
+    int mTicks;
+    uint32_t mSoundRequests;
+    int mPopRequests;
+    // Info panel.
+    ref<engine::video::EntityGroup> mInfoGroup;
+    ref<engine::video::ISimple3DPrimitive> mInfoPicture;
+    ref<engine::video::ISimple3DPrimitive> mInfoSquarePicture;
+    ref<engine::simple_gui::TextPrimitive> mInfoText;
+    int mInfoTypeCode;
+    BoardObservers mInfoShownObservers;
+    // Other members pieces use.
+    ref<Cursor> mCursor;
+    uint32_t mFlags;
+    uint32_t mFreeDragKeys;
+    // Kept by the teleporters; reset empties it.
+    TeleportExit* mTeleportExits[TELEPORT_PAIRS];
+    MeshBatches mStaticMeshes;
+
+    // Tick.
+    double mClock;
+    float mSpeedFactor;
+    float mSpeedUpInput;
+    std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    bool mPaused;
+
+    // Scene.
+    ref<engine::video::ISimple3DVideoRoot> mVideoRoot;
+    ref<engine::video::Camera> mCamera;
+    ref<engine::video::EntityGroup> mRootGroup;
+    ref<engine::video::EntityGroup> mBoardGroup;
+    ref<engine::video::EntityGroup> mHudGroup;
+    ref<engine::video::ISimple3DPrimitive> mFader;
+    ref<engine::video::shader::ShaderParameter> mFaderColour;
+    ref<engine::simple_gui::TextPrimitive> mMovesText;
+    ref<engine::simple_gui::TextPrimitive> mTimeText;
+    ref<engine::simple_gui::TextPrimitive> mGoldText;
+    ref<Listener> mListeners[BoardInput::COUNT];
+    ref<Listener> mClickListener;
+
+    // Play state.
+    ref<Board> mBoardRecord;
+    CompletionData mCompletionData;
+    CompletionData mGoldCompletionData;
+    int mFadeState;
+    double mFadeStart;
+    ref<TextDialog> mTextDialog;
+    ref<BoardCompletionStatusDialog> mStatusDialog;
+    double mDialogDismissTime;
+    bool mVictoryDeclared;
+    bool mFinished;
+    std::optional<BoardCompletionEntry> mPendingEntry;
+    int mHighScorePlace;
+    bool mNameEntryActive;
+    std::string mTypedName;
+    ref<engine::video::ISimple3DPrimitive> mCaret;
+    float mNameLineY;
+
+    BoardObservers mBoardFinishedObservers;
+    CompletionEntryObservers mCompletionEntryObservers;
+
+private:
+    bool mFinishedNotified;
+    void registerBoardPhases();
+    void clearObjects();
+    void shuffleColours();
+    void createFader();
+    void createInfoPanel();
+    void buildStatusBar();
+    void addPiece(const std::string& name, int code, const BoardPoint& position);
+    void setBoardTransform(float angle);
+    void setFaderAlpha(float alpha);
+    void playSample(int mediaSound);
+    void clearListeners();
+
+    // Phases.
+    void savePreviousPositions();
+    void moveMobilesV();
+    void moveMobilesH();
+    void globalFixupV();
+    void globalFixupH();
+    void fixupAllY();
+    void fixupAllX();
+    void checkComboTiles();
+    void rehoodMobiles();
+    void playQueuedSounds();
+
+    // Frame steps.
+    void handleCommandKeys();
+    void readSpeedUpInputs();
+    void handleDescriptionClicks(double nowTime);
+    void handleVictoryInput(double nowTime);
+    bool updateFade(double nowTime);  // true: the board is finished, stop
+    void updateDialogFading(double nowTime);
+    void ensureClickListener();
+    void removeDialogs();
+    void startNameEntry();
+    void confirmName(bool showNewDialogs);
+    void finishNameEntry();
+    void refreshNameCell();
+    void placeCaret();
+    void showTextDialog(const std::string& text);
+    void showStatusDialog();
+};
+
+// The name the last player entered; the placeholder until one is entered.
+extern std::string gLastPlayerName;
+
+}  // namespace tovak::vantrel

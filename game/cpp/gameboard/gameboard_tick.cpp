@@ -1,0 +1,408 @@
+// GameBoard's tick: the frame update, the phases, the collision fix-up and
+// the queued sounds.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "game/cpp/cursor/cursor.h"
+#include "game/cpp/gameboard/gameboard.h"
+#include "game/cpp/gameobjects/mediaobject.h"
+#include "game/cpp/gameobjects/mobileobject.h"
+#include "game/cpp/media/media_globals.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/profile.h"
+#include "tlib0/cpp/util.h"
+#include "tlib0/cpp/win32/win32_time.h"
+
+namespace tovak::vantrel {
+
+namespace {
+// Passes of one resolution before it gives up: every pass moves the piece
+// out of one contact, so a real board needs a handful.
+constexpr int RESOLVE_PASS_LIMIT = 256;
+// Depth of the pushes passed along a row before they are cut off.
+constexpr int RESOLVE_DEPTH_LIMIT = 256;
+// Catch-up steps beyond which the clock jumps instead of stepping.
+constexpr double CATCH_UP_JUMP = 1000.0;
+}  // namespace
+
+void GameBoard::setUpdateTime(float t) { setBoardUpdateTime(t); }
+
+void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& callback) {
+    ref<PhaseObservers>& phase = mUpdatePhases[key];
+    if (!phase) {
+        phase = ref<PhaseObservers>(new PhaseObservers());
+    }
+    phase->addObserver(const_cast<void*>(owner), callback);
+}
+
+void GameBoard::registerBoardPhases() {
+    addUpdatePhase(22, this, [this] { rehoodMobiles(); });
+    addUpdatePhase(0, this, [this] { savePreviousPositions(); });
+    addUpdatePhase(3, this, [this] { moveMobilesV(); });
+    addUpdatePhase(5, this, [this] { globalFixupV(); });
+    addUpdatePhase(10, this, [this] { moveMobilesH(); });
+    addUpdatePhase(12, this, [this] { globalFixupH(); });
+    addUpdatePhase(26, this, [this] { playQueuedSounds(); });
+    addUpdatePhase(7, this, [this] { checkComboTiles(); });
+    addUpdatePhase(14, this, [this] { checkComboTiles(); });
+}
+
+bool GameBoard::isDescriptionWaiting() const { return mTextDialog && !mVictoryDeclared && mDialogDismissTime < 0.0; }
+
+bool GameBoard::isFrozen() const {
+    if (mFadeState == FadeState::RESTART_IN || mFadeState == FadeState::ABANDON_IN) {
+        return true;
+    }
+    if (mPaused || mRotating || (mFlags & MODAL)) {
+        return true;
+    }
+    if (mTextDialog || mStatusDialog) {
+        if (mDialogDismissTime < 0.0 || now() - mDialogDismissTime < 0.5) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameBoard::holdClocks(double nowTime) {
+    forEachIndex(mDrawableSet, [&](int i) { mDrawables[i]->advanceTime(float(nowTime)); });
+    mClock = nowTime - UPDATE_TIME;
+}
+
+void GameBoard::readSpeedUpInputs() {
+    if (Listener* l = mListeners[BoardInput::SPEED_UP_BUTTON].get()) {
+        while (engine::input::InputEvent* e = l->popEvent()) {
+            mSpeedUpInput = e->value;
+        }
+    }
+    if (Listener* l = mListeners[BoardInput::LEFT_CTRL].get()) {
+        while (engine::input::InputEvent* e = l->popEvent()) {
+            if (!(mFlags & OPTION_IGNORE_KEYBOARD)) {
+                mSpeedUpInput = e->value;
+            }
+        }
+    }
+}
+
+void GameBoard::update() {
+    TE_PROFILE_SECTION("GameBoard::update");
+    // A listener of the finished notification may release the board: it
+    // stays alive until this frame is over.
+    ref<GameBoard> keepAlive(this);
+    const double nowTime = now();
+
+    handleCommandKeys();
+    readSpeedUpInputs();
+    handleDescriptionClicks(nowTime);
+    handleVictoryInput(nowTime);
+    if (updateFade(nowTime)) {
+        if (!mFinishedNotified) {
+            mFinishedNotified = true;
+            mBoardFinishedObservers.notify();
+        }
+        return;
+    }
+    updateDialogFading(nowTime);
+
+    if (!isFrozen()) {
+        if (mClock + UPDATE_TIME < nowTime) {
+            updateGameFrame();
+            mClock += UPDATE_TIME;
+        }
+        // The clock never runs more than one tick behind; a long stall jumps.
+        const double behind = (nowTime - mClock) / UPDATE_TIME;
+        if (behind > CATCH_UP_JUMP) {
+            mClock += std::floor(behind - 2.0) * double(UPDATE_TIME);
+        }
+        while (mClock + UPDATE_TIME < nowTime) {
+            mClock += UPDATE_TIME;
+        }
+        if (mCursor) {
+            mCursor->update();
+        }
+    } else {
+        holdClocks(nowTime);
+    }
+    forEachIndex(mDrawableSet, [this](int i) { mDrawables[i]->updateVisual(); });
+    if (mRotating) {
+        updateRotation();
+    }
+    if (!mRotating && !(mFlags & MODAL)) {
+        handleRotationKeys();
+    }
+}
+
+void GameBoard::updateGameFrame() {
+    TE_PROFILE_SECTION("GameBoard::updateGameFrame");
+    mTicks += 1;
+    if (mTimeText) {
+        mTimeText->setText(formatString("Time: %d", mTicks / 20));
+    }
+    // A copy: a phase may not change the map, but a piece's registration
+    // during a tick must not disturb the walk.
+    std::vector<ref<PhaseObservers>> phases;
+    phases.reserve(mUpdatePhases.size());
+    for (auto& entry : mUpdatePhases) {
+        phases.push_back(entry.second);
+    }
+    for (const ref<PhaseObservers>& phase : phases) {
+        phase->notify();
+    }
+    setUpdateTime((mSpeedUpInput > 0.0f ? SPEED_UP_UPDATE_TIME : NORMAL_UPDATE_TIME) * mSpeedFactor);
+    const double nowTime = now();
+    if (mLastItemTime >= 0.0 && nowTime - mLastItemTime >= 0.5 && !mFinished && !mVictoryDeclared &&
+        mFadeState == FadeState::PLAYING) {
+        declareVictory();
+    }
+    mRotationStartedThisTick = false;
+}
+
+void GameBoard::savePreviousPositions() {
+    forEachIndex(mMobileSet, [this](int i) { mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition; });
+}
+
+void GameBoard::moveMobilesV() {
+    forEachIndex(mMobileSet, [this](int i) {
+        if (mMobiles[i]->isOnBoard()) {
+            mMobiles[i]->updateV();
+        }
+    });
+}
+
+void GameBoard::moveMobilesH() {
+    forEachIndex(mMobileSet, [this](int i) {
+        if (mMobiles[i]->isOnBoard()) {
+            mMobiles[i]->updateH();
+        }
+    });
+}
+
+void GameBoard::globalFixupV() {
+    switch (mOrientation) {
+        case 0:
+        case 1: fixupAllY(); break;
+        case 2:
+        case 3: fixupAllX(); break;
+        default: TE_NOTREACHED("Invalid orientation in update_GLOBAL_FIXUP_V");
+    }
+}
+
+void GameBoard::globalFixupH() {
+    switch (mOrientation) {
+        case 0:
+        case 1: fixupAllX(); break;
+        case 2:
+        case 3: fixupAllY(); break;
+        default: TE_NOTREACHED("Invalid orientation in update_GLOBAL_FIXUP_H");
+    }
+}
+
+void GameBoard::fixupAllY() {
+    Bitset s;
+    s.intersect(mCollidableSet, mMobileSet);
+    forEachIndex(s, [this](int i) {
+        mObjects[i]->fixupY();
+        mObjects[i]->resetSideLevels();
+    });
+    forEachIndex(s, [this](int i) { resolveY(mObjects[i].get()); });
+    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
+}
+
+void GameBoard::fixupAllX() {
+    Bitset s;
+    s.intersect(mCollidableSet, mMobileSet);
+    forEachIndex(s, [this](int i) {
+        mObjects[i]->fixupX();
+        mObjects[i]->resetSideLevels();
+    });
+    forEachIndex(s, [this](int i) { resolveX(mObjects[i].get()); });
+    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
+}
+
+namespace {
+
+// The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
+// and [2] facing -y, directions north and south); axis 0 is x (levels [3]
+// east, [4] west, directions east and west).
+struct AxisResolver {
+    GameBoard* board;
+    bool alongY;
+    int depth = 0;
+    bool warned = false;
+
+    float& coordinate(GameObject* p) const { return alongY ? p->mPosition.y : p->mPosition.x; }
+    int& high(GameObject* p) const { return alongY ? p->mLevels[1] : p->mLevels[3]; }
+    int& low(GameObject* p) const { return alongY ? p->mLevels[2] : p->mLevels[4]; }
+    int highDirection() const { return alongY ? orientation::north : orientation::east; }
+    int lowDirection() const { return alongY ? orientation::south : orientation::west; }
+
+    void resolve(GameObject* m) {
+        if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
+            return;
+        }
+        const BoardPoint& pos = m->mPosition;
+        if (!(pos.x >= -1.0f && pos.x <= 16.0f && pos.y >= -1.0f && pos.y <= 16.0f)) {
+            return;
+        }
+        if (depth >= RESOLVE_DEPTH_LIMIT) {
+            warnOnce("push chain cut off", m);
+            return;
+        }
+        ++depth;
+        m->mFlags |= GameObject::PUSHED;
+        GameObject* last = nullptr;
+        int lastDirection = orientation::none;
+        int lastLevel = 0;
+        Bitset t;
+        bool settled = false;
+        for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
+            board->getTouchingObjects(t, m);
+            t.intersect(t, board->mCollidableSet);
+            settled = true;
+            for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
+                GameObject* p = board->mObjects[i].get();
+                if (!p || p->mPassColor == m->mColor) {
+                    continue;
+                }
+                float& my = coordinate(m);
+                const float py = coordinate(p);
+                if (my <= py && high(m) <= low(p)) {
+                    if (high(m) == low(p)) {
+                        high(m) = low(m) = high(m) + 1;
+                        my -= (1.0f - std::fabs(my - py)) * 0.5f;
+                    } else {
+                        my = py - 1.0f;
+                        low(m) = low(p);
+                    }
+                    p->onBump(m, highDirection(), high(m));
+                    last = p;
+                    lastDirection = lowDirection();
+                    lastLevel = low(p);
+                    settled = false;
+                    break;
+                }
+                if (py < my && low(m) <= high(p)) {
+                    if (low(m) == high(p)) {
+                        low(m) = high(m) = low(m) + 1;
+                        my += (1.0f - std::fabs(my - py)) * 0.5f;
+                    } else {
+                        my = py + 1.0f;
+                        high(m) = high(p);
+                    }
+                    p->onBump(m, lowDirection(), low(m));
+                    last = p;
+                    lastDirection = highDirection();
+                    lastLevel = high(p);
+                    settled = false;
+                    break;
+                }
+            }
+        }
+        if (!settled) {
+            warnOnce("no rest within the pass limit", m);
+        } else {
+            // The pusher's strength goes on to the weaker pieces it touches.
+            std::vector<GameObject*> marked;
+            for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
+                GameObject* q = board->mObjects[i].get();
+                if (!q) {
+                    continue;
+                }
+                const float my = coordinate(m);
+                const float qy = coordinate(q);
+                if (qy >= my && low(q) < high(m)) {
+                    high(q) = high(m);
+                    marked.push_back(q);
+                } else if (qy < my && high(q) < low(m)) {
+                    low(q) = low(m);
+                    marked.push_back(q);
+                }
+            }
+            for (GameObject* q : marked) {
+                if (!dynamic_cast<MobileObject*>(q)) {
+                    TE_ASSERT(!"weakling != 0");
+                    continue;
+                }
+                resolve(q);
+            }
+        }
+        if (last) {
+            m->onBump(last, lastDirection, lastLevel);
+        }
+        --depth;
+    }
+
+    void warnOnce(const char* what, const GameObject* m) {
+        if (!warned) {
+            warned = true;
+            TE_LOG(WARN)("%s piece %d: %s", alongY ? "resolveY" : "resolveX", int(m->mIndex), what);
+        }
+    }
+};
+
+}  // namespace
+
+void GameBoard::resolveY(GameObject* m) {
+    AxisResolver r{this, true};
+    r.resolve(m);
+}
+
+void GameBoard::resolveX(GameObject* m) {
+    AxisResolver r{this, false};
+    r.resolve(m);
+}
+
+void GameBoard::checkComboTiles() {
+    if (!mComboTileSet.any()) {
+        return;
+    }
+    bool allPrimed = true;
+    forEachIndex(mComboTileSet, [&](int i) { allPrimed = allPrimed && mComboTiles[i]->isPrimed(); });
+    if (allPrimed) {
+        forEachIndex(mComboTileSet, [&](int i) { mComboTiles[i]->burnBabyBurn(); });
+    }
+}
+
+void GameBoard::rehoodMobiles() {
+    forEachIndex(mMobileSet, [this](int i) {
+        removeFromHood(mMobiles[i]);
+        addToHood(mMobiles[i]);
+    });
+}
+
+void GameBoard::playQueuedSounds() {
+    static std::mt19937 generator{uint32_t(sampleTsc())};
+    if (!(mFlags & OPTION_MUTE)) {
+        if (mSoundRequests & BoardSound::BLOOP) {
+            playSample(MediaSound::BLOOP);
+        }
+        if (mSoundRequests & BoardSound::BUZZ) {
+            playSample(MediaSound::BUZZ);
+        }
+        if (mPopRequests > 0) {
+            mPopRequests -= 1;
+            std::uniform_int_distribution<int> pick(0, 2);
+            static const int POPS[3] = {MediaSound::POP1, MediaSound::POP2, MediaSound::POP3};
+            playSample(POPS[pick(generator)]);
+        }
+        if (mSoundRequests & BoardSound::GASP) {
+            playSample(MediaSound::GASP);
+        }
+        if (mSoundRequests & BoardSound::GRIND) {
+            playSample(MediaSound::GRIND);
+        }
+        if (mSoundRequests & BoardSound::ELECTRICITY) {
+            playSample(MediaSound::ELECTRICITY);
+        }
+        if (mSoundRequests & BoardSound::ZAP) {
+            playSample(MediaSound::ZAP);
+        }
+        if (mSoundRequests & BoardSound::TWANG) {
+            playSample(MediaSound::TWANG);
+        }
+    }
+    mSoundRequests &= ~BoardSound::ALL;
+}
+
+}  // namespace tovak::vantrel

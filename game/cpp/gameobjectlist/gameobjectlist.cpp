@@ -1,0 +1,202 @@
+#include "game/cpp/gameobjectlist/gameobjectlist.h"
+
+#include <vector>
+
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/util.h"
+
+// Piece classes, one include each.
+#include "game/cpp/gameobjects/boulder.h"
+#include "game/cpp/gameobjects/fallingitem.h"
+#include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/wall.h"
+
+namespace tovak::vantrel {
+
+std::map<std::string, int> g_gameObjectTypes;
+
+namespace {
+
+// Makers: a class constructed with no argument, or with the code's offset
+// from the first code of its run (colour, pair number).
+typedef ref<GameObject> (*Maker)(int offset);
+
+template <class T>
+ref<GameObject> plain(int) {
+    return ref<GameObject>(new T());
+}
+
+template <class T>
+ref<GameObject> withOffset(int offset) {
+    return ref<GameObject>(new T(offset));
+}
+
+struct ClassEntry {
+    int first;
+    int last;
+    Maker make;
+};
+
+// The factory's classes by code range.
+const ClassEntry CLASSES[] = {
+    {1, 1, plain<Wall>},
+    {18, 18, plain<Boulder>},
+    {102, 109, withOffset<NormalItem>},
+    {110, 117, withOffset<FallingItem>},
+};
+
+const ClassEntry* findClass(int code) {
+    for (const ClassEntry& e : CLASSES) {
+        if (code >= e.first && code <= e.last) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+struct NamedCode {
+    const char* name;
+    int code;
+};
+
+const NamedCode SINGLE_NAMES[] = {
+    {"wall", 1},
+    {"hive_button", 3},
+    {"turn_left_hive_button", 4},
+    {"turn_right_hive_button", 5},
+    {"turn_around_hive_button", 6},
+    {"item_killer", 7},
+    {"single_item_killer", 8},
+    {"nsbouncer", 9},
+    {"ewbouncer", 10},
+    {"n_spinner", 14},
+    {"s_spinner", 15},
+    {"e_spinner", 16},
+    {"w_spinner", 17},
+    {"boulder", 18},
+    {"shadowblock", 19},
+    {"draggable_shadowblock", 20},
+};
+
+// Runs of names "<prefix><i><suffix>" for i = 0 .. count - 1 from a first
+// code.
+struct NameRun {
+    const char* prefix;
+    const char* suffix;
+    int count;
+    int firstCode;
+};
+
+const NameRun RUNS[] = {
+    {"brush_", "", 8, 24},
+    {"teleport_entrance_", "", 10, 58},
+    {"teleport_exit_", "", 10, 68},
+    {"combo_tile_", "", 8, 78},
+    {"picky_block_", "", 8, 86},
+    {"free_item_", "", 8, 94},
+    {"normal_item_", "", 8, 102},
+    {"undraggable_item_", "", 8, 110},
+    {"pushover_item_", "", 8, 118},
+    {"hive_item_", "_n", 8, 126},
+    {"hive_item_", "_s", 8, 126},
+    {"hive_item_", "_e", 8, 126},
+    {"hive_item_", "_w", 8, 126},
+    {"stupid_item_", "", 8, 134},
+    {"slider_item_", "", 8, 142},
+    {"immobile_item_", "", 8, 150},
+};
+
+// The four directional families: "<kind>_<h>_<what>" with h = n, s, e, w.
+struct DirectionalRun {
+    const char* format;
+    int firstCode;
+};
+
+const DirectionalRun DIRECTIONAL[] = {
+    {"undraggable_%c_redir", 42},
+    {"draggable_%c_redir", 46},
+    {"undraggable_%c_spintile", 50},
+    {"draggable_%c_spintile", 54},
+};
+
+// Every name in table order.
+const std::vector<NamedCode>& allNames() {
+    static const std::vector<std::pair<std::string, int>> storage = [] {
+        std::vector<std::pair<std::string, int>> names;
+        for (const NamedCode& n : SINGLE_NAMES) {
+            names.emplace_back(n.name, n.code);
+        }
+        for (const DirectionalRun& d : DIRECTIONAL) {
+            const char headings[] = "nsew";
+            for (int i = 0; i < 4; ++i) {
+                names.emplace_back(formatString(d.format, headings[i]), d.firstCode + i);
+            }
+        }
+        for (const NameRun& r : RUNS) {
+            for (int i = 0; i < r.count; ++i) {
+                names.emplace_back(formatString("%s%d%s", r.prefix, i, r.suffix), r.firstCode + i);
+            }
+        }
+        return names;
+    }();
+    static const std::vector<NamedCode> view = [] {
+        std::vector<NamedCode> v;
+        for (const auto& n : storage) {
+            v.push_back(NamedCode{n.first.c_str(), n.second});
+        }
+        return v;
+    }();
+    return view;
+}
+
+}  // namespace
+
+void initGameObjectTypes() {
+    if (!g_gameObjectTypes.empty()) {
+        return;
+    }
+    for (const NamedCode& n : allNames()) {
+        g_gameObjectTypes[n.name] = n.code;
+    }
+}
+
+int lookupGameObjectType(const std::string& name) {
+    initGameObjectTypes();
+    auto found = g_gameObjectTypes.find(name);
+    return found == g_gameObjectTypes.end() ? 0 : found->second;
+}
+
+bool isEmptyCellName(const std::string& name) { return name == " " || name == "filler" || name == "empty"; }
+
+bool needsFloor(int code) {
+    return code == 8 || code == 9 || code == 10 || code == 18 || code == 20 || (code >= 46 && code <= 49) ||
+           (code >= 54 && code <= 57) || (code >= 78 && code <= 157);
+}
+
+std::string gameObjectTypeName(int code) {
+    // Bees: the name with the first heading north.
+    if (code >= 126 && code <= 133) {
+        return formatString("hive_item_%d_n", code - 126);
+    }
+    for (const NamedCode& n : allNames()) {
+        if (n.code == code) {
+            return n.name;
+        }
+    }
+    return std::string();
+}
+
+bool hasGameObjectClass(int code) { return findClass(code) != nullptr; }
+
+ref<GameObject> GameObject::create(int code) {
+    const ClassEntry* entry = findClass(code);
+    if (!entry) {
+        TE_LOG(WARN)("unhandled game object type: %d", code);
+        return ref<GameObject>();
+    }
+    ref<GameObject> piece = entry->make(code - entry->first);
+    piece->mType = code;
+    return piece;
+}
+
+}  // namespace tovak::vantrel

@@ -1,0 +1,237 @@
+// The movie player on the recording display and the stepped silent sound
+// output, under a clock the test advances: the game's own movie and movies
+// of another encoder play to the end, every frame shown when it is due,
+// with their sound.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/cpp/sound/fmod_sound/fmod_sound.h"
+#include "engine/cpp/theora_player/theora_player.h"
+#include "engine/cpp/video/null/null_display.h"
+#include "platform/sound/fsound.h"
+#include "tests/backends/sound_test_support.h"
+#include "tlib0/cpp/buffer.h"
+#include "tlib0/cpp/io/buffer_streams.h"
+
+using namespace tovak;
+using namespace tovak::engine;
+using namespace tovak::engine::video;
+namespace ps = platform::sound;
+
+namespace {
+
+const std::string GAME_MOVIE = std::string(VANTREL_BINARY_DIR) + "/distdata/movie.ogg";
+const std::string FFMPEG_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_vorbis.ogg";
+const std::string SILENT_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_no_audio.ogg";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ref<io::IStream> streamOf(const std::string& bytes) {
+    ref<Buffer> b(new Buffer(unsigned(bytes.size())));
+    if (!bytes.empty()) std::memcpy(b->data, bytes.data(), bytes.size());
+    return ref<io::IStream>(new io::BufferInputStream(b));
+}
+
+struct Shown {
+    int number;
+    double frameTime;
+    double elapsed;
+};
+
+class MoviePlayback : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ps::setOutputChoice(ps::OutputChoice::SILENT_STEPPED);
+        driver = ref<sound::FMODSoundDriver>(new sound::FMODSoundDriver());
+        ref<sound::SoundDriverConfig> config(new sound::SoundDriverConfig());
+        config->sampleRate = 44100;
+        config->channels = 4;
+        driver->setConfig(config);
+        driver->reset();
+        display = ref<null_display::NullDisplay>(new null_display::NullDisplay());
+        display->reset();
+    }
+    void TearDown() override {
+        driver->shutdown();
+        ps::setOutputChoice(ps::OutputChoice::AUTO);
+    }
+
+    ref<TheoraPlayer> makePlayer(const std::string& bytes) {
+        ref<TheoraPlayer> player(new TheoraPlayer(display.get(), driver.get()));
+        player->setClock([this] { return now; });
+        player->open(streamOf(bytes));
+        ref<VideoRootEntry> entry(new VideoRootEntry());
+        entry->root = ref<IVideoRoot>(player->getVideoRoot().get());
+        display->setVideoRoots({entry});
+        return player;
+    }
+
+    // The intro movie's loop: step, draw, hide the root, sleep what step
+    // says (5 ms when it says nothing), with the sound mixed meanwhile.
+    void play(TheoraPlayer* player) {
+        for (int pass = 0; pass < 200000 && !player->isFinished(); ++pass) {
+            int wait = player->step();
+            if (player->hasStarted() && start < 0.0) start = now;
+            if (wait != 0 && firstWait == 0) firstWait = wait;
+            bool enabled = player->getVideoRoot()->isEnabled();
+            display->update();
+            const null_display::FrameRecord& frame = display->getLastFrame();
+            std::vector<null_display::StaticImageRecord> images;
+            if (!frame.entries.empty()) images = frame.entries[0].images;
+            if (enabled) {
+                EXPECT_EQ(images.size(), 1u);
+                if (shown.empty() || shown.back().number != player->getCurrentFrameNumber()) {
+                    shown.push_back(Shown{player->getCurrentFrameNumber(), player->getCurrentFrameTime(), now - start});
+                    picture = images.empty() ? ref<Image>() : images.back().image;
+                }
+            } else {
+                EXPECT_TRUE(images.empty());
+            }
+            player->getVideoRoot()->setEnabled(false);
+            double ms = wait ? wait : 5;
+            now += ms / 1000.0;
+            std::vector<int16_t> mixed = capture.mix(int(ms * 44.1));
+            for (int16_t s : mixed) loudest = std::max(loudest, std::abs(int(s)));
+        }
+    }
+
+    void expectEveryFrameOnTime(double period) {
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front().number, 0);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].number, int(i)) << "frames are shown in order, none skipped";
+            EXPECT_GE(shown[i].elapsed + 1e-9, shown[i].frameTime) << "frame " << i << " shown early";
+            EXPECT_LT(shown[i].elapsed - shown[i].frameTime, period * 0.6 + 0.006) << "frame " << i << " shown late";
+            if (i > 0) {
+                EXPECT_NEAR(shown[i].frameTime - shown[i - 1].frameTime, period, 1e-6);
+            }
+        }
+    }
+
+    soundtest::MixCapture capture;
+    ref<sound::FMODSoundDriver> driver;
+    ref<null_display::NullDisplay> display;
+    double now = 100.0;
+    double start = -1.0;
+    int firstWait = 0;
+    int loudest = 0;
+    std::vector<Shown> shown;
+    ref<Image> picture;
+};
+
+}  // namespace
+
+TEST_F(MoviePlayback, TheGameMoviePlaysToTheEnd) {
+    std::string bytes = readFile(GAME_MOVIE);
+    if (bytes.empty()) GTEST_SKIP() << "no generated data: " << GAME_MOVIE;
+    ref<TheoraPlayer> player = makePlayer(bytes);
+    EXPECT_FALSE(player->hasStarted());
+    EXPECT_FALSE(player->getVideoRoot()->isEnabled());
+    EXPECT_TRUE(player->hasSound());
+    EXPECT_EQ(player->getFpsNumerator(), 25u);
+    play(player.get());
+    EXPECT_TRUE(player->isFinished());
+    EXPECT_EQ(firstWait, 20);
+    expectEveryFrameOnTime(0.04);
+    EXPECT_EQ(shown.size(), 125u);  // 5 s at 25 frames a second
+    EXPECT_NEAR(now - start, 5.0, 0.3);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->mWidth, 640);
+    EXPECT_EQ(picture->mHeight, 480);
+    EXPECT_EQ(picture->format, PixelFormat::YUV);
+    EXPECT_GT(loudest, 1000) << "the sound reached the mix";
+}
+
+TEST_F(MoviePlayback, AMovieOfAnotherEncoderPlaysToTheEnd) {
+    std::string bytes = readFile(FFMPEG_MOVIE);
+    ASSERT_FALSE(bytes.empty()) << FFMPEG_MOVIE;
+    ref<TheoraPlayer> player = makePlayer(bytes);
+    EXPECT_EQ(player->getPictureWidth(), 96);
+    EXPECT_EQ(player->getPictureHeight(), 72);
+    play(player.get());
+    EXPECT_TRUE(player->isFinished());
+    EXPECT_EQ(firstWait, 16);  // 30000/1001 frames a second
+    expectEveryFrameOnTime(1001.0 / 30000.0);
+    EXPECT_GE(shown.size(), 35u);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->mWidth, 96);
+    EXPECT_EQ(picture->mHeight, 72);
+    EXPECT_GT(loudest, 1000);
+}
+
+TEST_F(MoviePlayback, AMovieWithoutSoundPlaysSilently) {
+    std::string bytes = readFile(SILENT_MOVIE);
+    ASSERT_FALSE(bytes.empty()) << SILENT_MOVIE;
+    ref<TheoraPlayer> player = makePlayer(bytes);
+    EXPECT_FALSE(player->hasSound());
+    play(player.get());
+    EXPECT_TRUE(player->isFinished());
+    expectEveryFrameOnTime(0.04);
+    EXPECT_EQ(shown.size(), 15u);
+    EXPECT_EQ(loudest, 0);
+}
+
+TEST_F(MoviePlayback, LateFramesAreSkipped) {
+    std::string bytes = readFile(GAME_MOVIE);
+    if (bytes.empty()) GTEST_SKIP() << "no generated data: " << GAME_MOVIE;
+    ref<TheoraPlayer> player = makePlayer(bytes);
+    // Until the rings are full nothing is shown and the clock stands.
+    int wait = 0;
+    for (int i = 0; i < 1000 && !player->hasStarted(); ++i) {
+        wait = player->step();
+        if (!player->hasStarted()) {
+            EXPECT_EQ(wait, 0);
+            EXPECT_FALSE(player->getVideoRoot()->isEnabled());
+        }
+    }
+    ASSERT_TRUE(player->hasStarted());
+    EXPECT_EQ(wait, 20);  // started; frame 0 is due at 0.04 s
+    double started = now;
+    now = started + 0.041;
+    EXPECT_EQ(player->step(), 0);
+    EXPECT_EQ(player->getCurrentFrameNumber(), 0);
+    EXPECT_TRUE(player->getVideoRoot()->isEnabled());
+    now += 0.21;  // a pause of 210 ms
+    EXPECT_EQ(player->step(), 0);
+    EXPECT_EQ(player->getCurrentFrameNumber(), 5);
+}
+
+TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
+    std::string bytes = readFile(FFMPEG_MOVIE);
+    ASSERT_GT(bytes.size(), 300u);
+    ref<TheoraPlayer> player(new TheoraPlayer(display.get(), driver.get()));
+    try {
+        player->open(streamOf(bytes.substr(0, 300)));
+        FAIL() << "a file that ends inside its headers";
+    } catch (const InvalidArgumentException& e) {
+        EXPECT_EQ(e.getMessage(), "End of file while searching for codec headers.");
+    }
+    // The fill function of an empty ring leaves the destination alone.
+    ref<TheoraPlayer> empty(new TheoraPlayer(display.get(), driver.get()));
+    std::vector<uint8_t> destination(TheoraPlayer::AUDIO_BUFFER_SIZE, 0xAB);
+    EXPECT_EQ(empty->fillAudioBuffer(destination.data(), TheoraPlayer::AUDIO_BUFFER_SIZE),
+              sound::StreamCallbackResult::NO_DATA);
+    EXPECT_EQ(destination[0], 0xAB);
+    EXPECT_EQ(destination.back(), 0xAB);
+}
+
+TEST(MovieSamples, ConversionAndFramePeriods) {
+    struct Case {
+        float in;
+        int16_t out;
+    } cases[] = {{1.2f, 32767}, {-1.5f, -32768}, {0.5f, 16383}, {-0.5f, -16383}, {0.0f, 0}, {1.0f, 32767},
+                 {-1.0f, -32767}, {1e30f, 32767}, {-1e30f, -32768}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TheoraPlayer::pcmSample(c.in), c.out) << c.in;
+    }
+    EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(25, 1), 20);
+    EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(30000, 1001), 16);
+}

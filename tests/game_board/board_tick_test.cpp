@@ -1,0 +1,247 @@
+// The tick: its timing, the freeze, the phases and the collision fix-up.
+#include <gtest/gtest.h>
+
+#include "game/cpp/gameobjects/mobileobject.h"
+#include "tests/game_board/board_fixture.h"
+
+using namespace vantrel_test;
+
+namespace {
+
+class BoardTick : public ::testing::Test {
+protected:
+    void SetUp() override { VANTREL_REQUIRE_BOARD_DATA(); }
+
+    // One frame of the board at an engine time.
+    void frameAt(BoardFixture& f, double t) {
+        f.env.mEngine->mTime = t;
+        f.board().update();
+    }
+};
+
+TEST_F(BoardTick, AtMostOneTickAFrameAndCatchUpWithoutTicks) {
+    BoardFixture f;
+    f.start({"#"});
+    GameBoard& b = f.board();
+    const double t0 = b.mClock;
+    frameAt(f, t0 + 0.04);
+    EXPECT_EQ(b.mTicks, 0);  // the first tick runs one tick length after the reset
+    frameAt(f, t0 + 0.3);    // 0.3 s late: one tick, the clock skips past the rest
+    EXPECT_EQ(b.mTicks, 1);
+    const double now = double(float(t0 + 0.3));  // the loop time is a float
+    EXPECT_LT(now - b.mClock, 0.05 + 1e-6);
+    EXPECT_GE(now - b.mClock, 0.0);
+    frameAt(f, t0 + 0.31);
+    EXPECT_EQ(b.mTicks, 1);
+    frameAt(f, t0 + 0.36);
+    EXPECT_EQ(b.mTicks, 2);
+    // A stall of an hour costs one tick and no hang.
+    frameAt(f, t0 + 3600.0);
+    EXPECT_EQ(b.mTicks, 3);
+    EXPECT_LT(t0 + 3600.0 - b.mClock, 0.05 + 1e-3);
+}
+
+TEST_F(BoardTick, LongUptimesNeverStallTheTickLoop) {
+    BoardFixture f;
+    f.env.mEngine->mTime = 4194304.0;  // 48 days: the loop time moves in 0.5 s steps
+    f.start({"a", "#"});
+    GameBoard& b = f.board();
+    for (int i = 1; i <= 40; ++i) {
+        frameAt(f, 4194304.0 + 0.05 * i);
+    }
+    EXPECT_GT(b.mTicks, 0);
+    EXPECT_LE(double(float(GameBoard::now())) - b.mClock, 0.05 + 1e-3);
+}
+
+TEST_F(BoardTick, NewTickLengthFromTheNextTick) {
+    BoardFixture f;
+    BoardSession& s = f.start({"#"});
+    f.step(2);
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.05f);
+    s.button1(true);
+    f.step();
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.0125f);
+    s.button1(false);
+    f.step();
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.05f);
+    // ignore_keyboard turns the key off, not the button.
+    PlayOptions options;
+    options.options = OPTION_IGNORE_KEYBOARD;
+    BoardSession& s2 = f.start({"#"}, options);
+    f.step();
+    s2.key("left ctrl", true);
+    f.step();
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.05f);
+    s2.button1(true);
+    f.step();
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.0125f);
+    // The slow option: four times the tick length, speed-up to 0.05.
+    options.options = OPTION_SLOW;
+    BoardSession& s3 = f.start({"#"}, options);
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.2f);
+    s3.button1(true);
+    f.env.mEngine->mTime = f.board().mClock + 0.25;
+    f.board().update();
+    EXPECT_FLOAT_EQ(UPDATE_TIME, 0.05f);
+}
+
+TEST_F(BoardTick, NoTickWhileFrozenAndOneAtOnceAfter) {
+    BoardFixture f;
+    f.start({"#"});
+    GameBoard& b = f.board();
+    double t = b.mClock;
+    frameAt(f, t += 0.06);
+    ASSERT_EQ(b.mTicks, 1);
+    b.togglePause();
+    for (int i = 0; i < 10; ++i) {
+        frameAt(f, t += 0.06);
+    }
+    EXPECT_EQ(b.mTicks, 1);
+    EXPECT_DOUBLE_EQ(b.mClock, double(float(t)) - double(UPDATE_TIME));
+    b.togglePause();
+    frameAt(f, t += 0.001);
+    EXPECT_EQ(b.mTicks, 2);
+    // MODAL freezes too.
+    b.mFlags |= GameBoard::MODAL;
+    frameAt(f, t += 0.06);
+    EXPECT_EQ(b.mTicks, 2);
+}
+
+TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
+    BoardFixture f;
+    f.start({"a"});
+    GameBoard& b = f.board();
+    // The board's nine and the cockroach's (1, 8, 9, 15, 16, 17, 18, 21, 23, 24, 25).
+    std::vector<int> keys;
+    for (auto& e : b.mUpdatePhases) {
+        keys.push_back(e.first);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26}));
+    // An owner's second callback under one key replaces its first.
+    int calls = 0;
+    b.addUpdatePhase(40, &calls, [&] { calls += 1; });
+    b.addUpdatePhase(40, &calls, [&] { calls += 10; });
+    b.updateGameFrame();
+    EXPECT_EQ(calls, 10);
+}
+
+// A falling piece in the middle of the board, placed by hand.
+struct Placed {
+    GameObject* piece;
+    float y;
+};
+
+TEST_F(BoardTick, CollisionResolutionAlongY) {
+    BoardFixture f;
+    // Two cockroaches, a rock and a wall, far apart; moved by hand.
+    f.start({"a...a...o...#"});
+    GameBoard& b = f.board();
+    GameObject* low = f.at(0, 0);
+    GameObject* high = f.at(4, 0);
+    GameObject* rock = f.at(8, 0);
+    GameObject* wall = f.at(12, 0);
+    auto place = [&](GameObject* p, float x, float y) {
+        p->mPosition = BoardPoint{x, y};
+        p->resetSideLevels();
+    };
+
+    // Equal levels: each gives way by half the overlap, the levels rise.
+    place(low, 5, 5);
+    place(high, 5, 5.5f);
+    b.initHood();
+    b.resolveY(low);
+    EXPECT_FLOAT_EQ(low->mPosition.y, 4.75f);
+    EXPECT_FLOAT_EQ(high->mPosition.y, 5.75f);
+    EXPECT_EQ(low->mLevels[1], 11);
+    EXPECT_EQ(high->mLevels[2], 10);
+    EXPECT_EQ(high->mLevels[1], 11);
+
+    // A weaker piece is put flush against a stronger one and takes its side
+    // level.
+    place(low, 12, 0.5f);
+    place(high, 4, 9);
+    b.initHood();
+    b.resolveY(low);
+    EXPECT_FLOAT_EQ(low->mPosition.y, 1.0f);
+    EXPECT_EQ(low->mLevels[1], 10000);
+
+    // The strength passes along a row: the rock's push moves both cockroaches.
+    place(rock, 3, 7.875f);
+    place(high, 3, 7);
+    place(low, 3, 6);
+    b.initHood();
+    b.resolveY(high);
+    EXPECT_FLOAT_EQ(high->mPosition.y, 6.875f);
+    EXPECT_FLOAT_EQ(low->mPosition.y, 5.875f);
+    EXPECT_EQ(low->mLevels[2], 120);
+    EXPECT_FLOAT_EQ(rock->mPosition.y, 7.875f);
+
+    // A pass colour equal to the mover's colour lets it through.
+    wall->mPassColor = 0;
+    place(low, 12, 0.5f);
+    place(high, 4, 9);
+    place(rock, 8, 9);
+    b.initHood();
+    b.resolveY(low);
+    EXPECT_FLOAT_EQ(low->mPosition.y, 0.5f);
+}
+
+TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
+    BoardFixture f;
+    f.start({"a...a...#"});
+    GameBoard& b = f.board();
+    GameObject* left = f.at(0, 0);
+    GameObject* right = f.at(4, 0);
+    left->mPosition = BoardPoint{7.5f, 0};
+    right->mPosition = BoardPoint{7.6f, 3};
+    b.initHood();
+    b.resolveX(left);
+    EXPECT_FLOAT_EQ(left->mPosition.x, 7.0f);  // flush west of the wall at 8
+    EXPECT_EQ(left->mLevels[4], 10000);         // it takes over the wall's west side
+}
+
+// A piece whose bump throws the mover back into it: without a bound the
+// resolution would never end.
+class Spring : public GameObject {
+public:
+    void attach(GameBoard* board, const BoardPoint& position) override {
+        GameObject::attach(board, position);
+        setCollidable(true);
+        setLevels(10000);
+    }
+    void onBump(GameObject* other, int, int) override {
+        ++bumps;
+        other->mPosition.y = mPosition.y - 0.5f;
+    }
+    int bumps = 0;
+};
+
+TEST_F(BoardTick, CollisionResolutionEndsOnABoardThatNeverSettles) {
+    BoardFixture f;
+    f.start({"a"});
+    GameBoard& b = f.board();
+    ref<Spring> spring(new Spring());
+    const int index = b.mObjectCount++;
+    spring->mIndex = index;
+    b.mObjects[index] = spring;
+    spring->attach(&b, BoardPoint{5, 5});
+    GameObject* roach = f.piece(0);
+    roach->mPosition = BoardPoint{5, 4.5f};
+    b.initHood();
+    b.resolveY(roach);  // returns, with a WARN
+    EXPECT_GT(spring->bumps, 10);
+    EXPECT_LT(spring->bumps, 100000);
+}
+
+TEST_F(BoardTick, RockFallsAndRestsOnALadybug) {
+    BoardFixture f;
+    f.start({"o", ".", "1", "#"});
+    f.step(40);
+    GameObject* rock = f.piece(0);
+    GameObject* ladybug = f.piece(1);
+    EXPECT_FLOAT_EQ(rock->mPosition.y, 2.0f);
+    EXPECT_FLOAT_EQ(ladybug->mPosition.y, 1.0f);
+    EXPECT_EQ(ladybug->mItemState, ITEM_ALIVE);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Runs vantrel-board on the replay fixtures and checks chosen fields of its
+output. Usage: check_replay.py VANTREL_BOARD FIXTURE_DIR"""
+import json
+import os
+import subprocess
+import sys
+
+board, fixtures = sys.argv[1], sys.argv[2]
+failures = []
+checks = 0
+
+
+def run(*args):
+    return subprocess.run([board, *args], capture_output=True, text=True, timeout=300)
+
+
+def frames(*args):
+    result = run('play', *args)
+    if result.returncode != 0:
+        raise AssertionError('play %s exited %d: %s' % (args, result.returncode, result.stderr[-500:]))
+    return [json.loads(line) for line in result.stdout.splitlines()]
+
+
+def check(name, condition, detail=''):
+    global checks
+    checks += 1
+    if not condition:
+        failures.append('%s %s' % (name, detail))
+
+
+def fixture(name):
+    return os.path.join(fixtures, name)
+
+
+level = fixture('yard.txt')
+
+# Two cockroaches fall into a match: gasp, two pops on two ticks, victory
+# 0.5 s after the last item, one report with the placeholder name.
+out = frames(level, 'yard.fall', '--frames', '60')
+check('fall: 60 frames', len(out) == 60, len(out))
+check('fall: one tick a frame until the victory', all(f['tick'] == f['frame'] for f in out if not f['victory']))
+gone = [f for f in out if f['items_left'] == 0]
+check('fall: items cleared', len(gone) > 0)
+check('fall: gasp once', sum(f['sounds'].count('gasp') for f in out) == 1)
+pops = [f['frame'] for f in out if any(s.startswith('pop') for s in f['sounds'])]
+check('fall: one pop each, on two ticks', len(pops) == 2 and pops[1] == pops[0] + 1, pops)
+won = [f for f in out if f['victory']]
+check('fall: victory', len(won) > 0)
+if gone and won:
+    check('fall: victory 0.5 s after', won[0]['time'] - gone[0]['time'] >= 0.5 and
+          won[0]['time'] - gone[0]['time'] < 0.5 + 0.0502, (gone[0]['time'], won[0]['time']))
+    check('fall: place 0', won[0].get('place') == 0)
+    check('fall: no place before', 'place' not in gone[0])
+    reports = [r for f in out for r in f['reports']]
+    check('fall: one report', len(reports) == 1 and reports[0]['player'] == 'abcdefghijklmnopqrstuvwxyz'
+          and reports[0]['key'] == 'yard.fall', reports)
+    check('fall: high-score dialogs', len(won[-1]['dialogs']) == 2 and 'High Scores' in won[-1]['dialogs'][0]
+          and 'gold medal' in won[-1]['dialogs'][1], won[-1]['dialogs'])
+    check('fall: dying flags', [p['item_state'] for p in gone[0]['pieces'] if p['code'] == 110] == [1, 1])
+
+# The pull: one cell a move, the drag key taken and given back, the name.
+out = frames(level, 'yard.pull', '--script', fixture('pull.txt'), '--gold', '1')
+check('pull: stops at end', len(out) == 91, len(out))
+ladybug = [[p for p in f['pieces'] if p['index'] == 0][0] for f in out]
+at1 = [i for i, p in enumerate(ladybug) if p['x'] == 1]
+at2 = [i for i, p in enumerate(ladybug) if p['x'] == 2]
+check('pull: reaches x 1 and 2', at1 and at2)
+if at1 and at2:
+    check('pull: one move at x 1', out[at1[0]]['moves'] == 1, out[at1[0]]['moves'])
+    check('pull: two moves at x 2', out[at2[0]]['moves'] == 2, out[at2[0]]['moves'])
+    check('pull: key held while pulling', out[at1[0] - 1]['drag_keys'] == 13)
+    check('pull: held piece selected', 'SELECTED' in ladybug[at1[0] - 1]['flags'])
+check('pull: cursor dragging', out[5]['cursor']['state'] == 3)
+reports = [r for f in out for r in f['reports']]
+check('pull: two reports', [r['player'] for r in reports] == ['abcdefghijklmnopqrstuvwxyz', 'Ada'], reports)
+check('pull: silver at gold + 1', any('silver medal' in d for f in out for d in f['dialogs']))
+check('pull: rightful place', 'rightful place' in out[-1]['dialogs'][-1], out[-1]['dialogs'])
+check('pull: name in the list', 'Ada\t2' in out[-1]['dialogs'][0], out[-1]['dialogs'])
+
+# The rock falls onto the ladybug and rests on it.
+out = frames(level, 'yard.rock', '--frames', '40')
+last = {p['name']: p for p in out[-1]['pieces']}
+check('rock: rests on the ladybug', last['boulder']['y'] == 2 and last['normal_item_1']['y'] == 1,
+      (last['boulder']['y'], last['normal_item_1']['y']))
+check('rock: levels', last['boulder']['levels'][0] == 120 and last['normal_item_1']['levels'][0] == 10)
+
+# A description holds the board until a click.
+out = frames(level, 'yard.rock', '--frames', '10', '--description')
+check('description: frozen', out[-1]['tick'] == 0 and out[-1]['dialogs'] == ['The rock board'], out[-1]['dialogs'])
+
+# Errors: a malformed script line, a missing board, a bad option.
+bad = fixture('bad_script.txt')
+result = run('play', level, 'yard.rock', '--script', bad)
+check('bad script: status 2', result.returncode == 2, result.returncode)
+check('bad script: names the line', 'line 3' in result.stderr, result.stderr[-300:])
+result = run('play', level, 'yard.nothing')
+check('missing board: status 2', result.returncode == 2 and 'yard.nothing' in result.stderr)
+result = run('play', level, 'yard.rock', '--options', 'zz')
+check('bad option: status 2', result.returncode == 2)
+result = run('play', fixture('pull.txt'), 'yard.rock')
+check('bad level file: status 2', result.returncode == 2, result.returncode)
+
+# verify: every board of the level data against its solution.
+result = run('verify', fixture('solved.txt'), fixture('solutions'))
+check('verify solved: status 0', result.returncode == 0, result.stdout + result.stderr[-300:])
+check('verify solved: lines', 'yard.fall: won in 0 moves' in result.stdout and
+      'yard.pull: won in 2 moves' in result.stdout, result.stdout)
+result = run('verify', level, fixture('solutions'))
+check('verify missing: status 1', result.returncode == 1, result.returncode)
+check('verify missing: reason', 'yard.rock: no solution' in result.stdout, result.stdout)
+result = run('verify', fixture('solved.txt'), fixture('solutions'), '--gold', fixture('gold.dat'))
+check('verify gold: fails the pull', result.returncode == 1 and 'gold count is 1' in result.stdout, result.stdout)
+
+for f in failures:
+    print('FAILED: ' + f)
+print('%d passed, %d failed' % (checks - len(failures), len(failures)))
+sys.exit(1 if failures else 0)
