@@ -31,20 +31,3 @@ if(VANTREL_SANITIZE)
   add_link_options(-fsanitize=${vantrel_sanitizers})
   message(STATUS "Sanitizers: ${vantrel_sanitizers}")
 endif()
-
-# clang 14 does not know the processor feature name "sha" that the SHA code
-# tests at start. Until that test reads the feature bits itself, clang builds
-# compile that one file with the test answering "no", so the portable SHA code
-# runs there.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(vantrel_sha_source ${PROJECT_SOURCE_DIR}/tlib0/cpp/hash_sha.cpp)
-  file(STRINGS ${vantrel_sha_source} vantrel_sha_builtin REGEX "__builtin_cpu_supports\\(\"sha\"\\)")
-  if(vantrel_sha_builtin)
-    message(STATUS "clang: hash_sha.cpp built without its SHA instruction test")
-    function(vantrel_clang_sha_workaround)
-      set_source_files_properties(${vantrel_sha_source} DIRECTORY ${PROJECT_SOURCE_DIR}/tlib0
-        PROPERTIES COMPILE_OPTIONS "-D__builtin_cpu_supports(feature)=0")
-    endfunction()
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vantrel_clang_sha_workaround)
-  endif()
-endif()
