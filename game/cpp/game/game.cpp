@@ -283,6 +283,7 @@ void Game::toggleHelpPanel() {
 }
 
 void Game::beginModal() {
+    TE_LOG(INFO)("a menu panel holds the game");
     mOptions |= MODAL;
     mChooser->mModal = true;
     if (mBoard) {
@@ -291,6 +292,7 @@ void Game::beginModal() {
 }
 
 void Game::endModal() {
+    TE_LOG(INFO)("the menu panel has closed");
     mOptions &= ~MODAL;
     mChooser->mModal = false;
     if (mBoard) {
