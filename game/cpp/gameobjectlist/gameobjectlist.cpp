@@ -8,7 +8,13 @@
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
 #include "game/cpp/gameobjects/fallingitem.h"
+#include "game/cpp/gameobjects/freeitem.h"
+#include "game/cpp/gameobjects/hiveitem.h"
+#include "game/cpp/gameobjects/immobileitem.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/pushoveritem.h"
+#include "game/cpp/gameobjects/slideritem.h"
+#include "game/cpp/gameobjects/stupiditem.h"
 #include "game/cpp/gameobjects/wall.h"
 
 namespace tovak::vantrel {
@@ -41,8 +47,14 @@ struct ClassEntry {
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
     {18, 18, plain<Boulder>},
+    {94, 101, withOffset<FreeItem>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
+    {118, 125, withOffset<PushoverItem>},
+    {126, 133, withOffset<HiveItem>},
+    {134, 141, withOffset<StupidItem>},
+    {142, 149, withOffset<SliderItem>},
+    {150, 157, withOffset<ImmobileItem>},
 };
 
 const ClassEntry* findClass(int code) {
