@@ -7,15 +7,23 @@
 
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
+#include "game/cpp/gameobjects/espinner.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/freeitem.h"
+#include "game/cpp/gameobjects/goforwardhivebutton.h"
 #include "game/cpp/gameobjects/hiveitem.h"
 #include "game/cpp/gameobjects/immobileitem.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/nspinner.h"
 #include "game/cpp/gameobjects/pushoveritem.h"
 #include "game/cpp/gameobjects/slideritem.h"
+#include "game/cpp/gameobjects/sspinner.h"
 #include "game/cpp/gameobjects/stupiditem.h"
+#include "game/cpp/gameobjects/turnaroundhivebutton.h"
+#include "game/cpp/gameobjects/turnlefthivebutton.h"
+#include "game/cpp/gameobjects/turnrighthivebutton.h"
 #include "game/cpp/gameobjects/wall.h"
+#include "game/cpp/gameobjects/wspinner.h"
 
 namespace tovak::vantrel {
 
@@ -46,6 +54,14 @@ struct ClassEntry {
 // The factory's classes by code range.
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
+    {3, 3, plain<GoForwardHiveButton>},
+    {4, 4, plain<TurnLeftHiveButton>},
+    {5, 5, plain<TurnRightHiveButton>},
+    {6, 6, plain<TurnAroundHiveButton>},
+    {14, 14, plain<NSpinner>},
+    {15, 15, plain<SSpinner>},
+    {16, 16, plain<ESpinner>},
+    {17, 17, plain<WSpinner>},
     {18, 18, plain<Boulder>},
     {94, 101, withOffset<FreeItem>},
     {102, 109, withOffset<NormalItem>},
