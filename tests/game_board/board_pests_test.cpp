@@ -105,7 +105,13 @@ TEST_F(BoardPests, FixedParametersAfterAttach) {
         EXPECT_FLOAT_EQ(p->mFrameRate, c.rate) << c.x;
         EXPECT_TRUE(p->isCollidable()) << c.x;
         EXPECT_EQ(p->mHelpText.size(), c.x == 4 ? 329u : 351u) << c.x;
+        for (size_t i = 21; i < p->mHelpText.size(); i += 22) {
+            ASSERT_EQ(p->mHelpText[i], '\n') << c.x << ": lines of 21 characters";
+        }
     }
+    EXPECT_EQ(get<HiveItem>(10, 0)->mHelpText.substr(0, 22), "     Bee             \n");
+    EXPECT_EQ(get<HiveItem>(10, 0)->mHelpText.substr(351 - 4 * 22 + 1),
+              get<FreeItem>(0, 0)->mHelpText.substr(351 - 4 * 22 + 1));  // the ant's last four lines
     // The bee's first heading comes from its name's last letter.
     auto* bee = get<HiveItem>(10, 0);
     EXPECT_EQ(bee->mStupidInfo.mHeading, orientation::east);
