@@ -6,7 +6,12 @@
 
 #include "game/cpp/cursor/cursor.h"
 #include "game/cpp/gameobjectlist/gameobjectlist.h"
+#include "game/cpp/gameobjects/brush.h"
+#include "game/cpp/gameobjects/item.h"
+#include "game/cpp/gameobjects/killer.h"
 #include "game/cpp/gameobjects/shadowblock.h"
+#include "game/cpp/gameobjects/singlekiller.h"
+#include "game/cpp/media/media_globals.h"
 #include "tests/game_board/board_fixture.h"
 
 using namespace vantrel_test;
@@ -21,9 +26,37 @@ protected:
 // Picture characters of the tiles.
 const std::map<char, std::string>& tiles() {
     static const std::map<char, std::string> T = {
-        {'=', "shadowblock"},
+        {'=', "shadowblock"}, {'Z', "item_killer"}, {'W', "single_item_killer"},
+        {'R', "brush_5"},     {'B', "brush_0"},
     };
     return T;
+}
+
+int countSound(const BoardSession& s, const std::string& name) {
+    int n = 0;
+    for (const std::string& sound : s.lastOutcome().sounds) {
+        n += sound == name;
+    }
+    return n;
+}
+
+// Puts a piece at a position it reached from prev during the tick, and the
+// board's hood after it.
+void place(GameBoard& b, GameObject* piece, BoardPoint prev, BoardPoint now) {
+    piece->mPrevPosition = prev;
+    piece->mPosition = now;
+    b.initHood();
+}
+
+// The texture the flash's shader instance shows now.
+ITexture* flashTexture(const ref<IndirectShader>& shader) {
+    ShaderParameter* p = shader->target->overrider->getOverride(g_media->mTemplateParams[TemplateParam::TEXTURE].get());
+    return p ? p->getStaticValue().getTexture2d() : nullptr;
+}
+
+float flashAlpha(const ref<IndirectShader>& shader) {
+    ShaderParameter* p = shader->target->overrider->getOverride(g_media->mTemplateParams[TemplateParam::COLOUR].get());
+    return p ? p->getStaticValue().getFloat4().v[3] : -1.0f;
 }
 
 // Every help text has 16 lines of 21 characters and the title line.
@@ -73,6 +106,248 @@ TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     f.step();
     EXPECT_EQ(f.board().mCursor->mState, 1);
     EXPECT_FALSE(f.at(0, 1)->hasFlag(GameObject::SELECTED));
+}
+
+TEST_F(BoardTiles, ZapperKillsAtOnceWithAThreePictureFlash) {
+    BoardFixture f;
+    BoardSession& s = f.start({"a", ".", "Z", "#"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* zapper = dynamic_cast<Killer*>(f.at(0, 1));
+    ASSERT_TRUE(zapper);
+    expectHelpText(*zapper, "Bug Zapper");
+    EXPECT_EQ(zapper->mFlags, GameObject::ON_BOARD | GameObject::SHADOW);
+    EXPECT_FALSE(zapper->isCollidable());
+    EXPECT_FALSE(zapper->mEffect->isVisible());
+    EXPECT_EQ(zapper->mEffect->getDrawOrder(), getOrderOffset("shadow_effect"));
+    GameObject* roach = f.piece(0);
+    f.stepUntil([&] { return b.mItemsLeft == 0; });
+    EXPECT_EQ(b.mTicks, 16);  // two cells at 0.125 a tick: killed on landing
+    EXPECT_EQ(roach->mItemState, ITEM_DEAD);
+    EXPECT_FLOAT_EQ(roach->mPosition.x, -100.0f);
+    EXPECT_FALSE(roach->isCollidable());
+    EXPECT_EQ(b.mPopRequests, 0);  // no death, no pop
+    EXPECT_TRUE(zapper->mEffect->isVisible());
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap1Texture.get());
+    // The sound plays at the end of the tick that requested it.
+    EXPECT_EQ(countSound(s, "zap"), 1);
+    f.step();
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap1Texture.get());
+    f.step();
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap2Texture.get());
+    f.step();
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap3Texture.get());
+    EXPECT_TRUE(zapper->mEffect->isVisible());
+    f.step();
+    EXPECT_FALSE(zapper->mEffect->isVisible());
+    f.stepUntil([&] { return b.mVictoryDeclared; }, 20);
+    EXPECT_TRUE(b.mVictoryDeclared);
+}
+
+TEST_F(BoardTiles, ZapperFlashHoldsWhilePausedAndObeysNoAnimations) {
+    // A second cockroach keeps the victory dialogs away.
+    BoardFixture f;
+    f.start({"a.b", "Z.#", "#.."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* zapper = dynamic_cast<Killer*>(f.at(0, 1));
+    f.stepUntil([&] { return b.mItemsLeft == 1; });
+    f.step(2);
+    ASSERT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap2Texture.get());
+    b.togglePause();
+    f.step(10);
+    EXPECT_TRUE(zapper->mEffect->isVisible());
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap2Texture.get());
+    b.togglePause();
+    f.step();
+    EXPECT_EQ(flashTexture(zapper->mEffectShader), g_media->mZap3Texture.get());
+    f.step();
+    EXPECT_FALSE(zapper->mEffect->isVisible());
+
+    // The option set while a flash runs hides it at the next frame.
+    f.start({"a", "Z", "#"}, PlayOptions(), tiles());
+    zapper = dynamic_cast<Killer*>(f.at(0, 1));
+    f.stepUntil([&] { return f.board().mItemsLeft == 0; });
+    ASSERT_TRUE(zapper->mEffect->isVisible());
+    f.board().mFlags |= OPTION_NO_ANIMATIONS;
+    f.step();
+    EXPECT_FALSE(zapper->mEffect->isVisible());
+
+    // With the option set from the start: the kill, no flash.
+    PlayOptions still;
+    still.options = OPTION_NO_ANIMATIONS;
+    f.start({"a", "Z", "#"}, still, tiles());
+    zapper = dynamic_cast<Killer*>(f.at(0, 1));
+    f.stepUntil([&] { return f.board().mItemsLeft == 0; }, 40);
+    EXPECT_EQ(f.board().mItemsLeft, 0);
+    EXPECT_FALSE(zapper->mEffect->isVisible());
+}
+
+TEST_F(BoardTiles, OneZapperScanKillsEveryCrossingItemWithOneZap) {
+    BoardFixture f;
+    f.start({"...", ".Z.", "ab."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* zapper = dynamic_cast<Killer*>(f.piece(0));
+    GameObject* a = f.piece(1);
+    GameObject* c = f.piece(2);
+    // One lands on the cell from above, one crosses it from the left.
+    place(b, a, BoardPoint{1, 1.1f}, BoardPoint{1, 0.975f});
+    place(b, c, BoardPoint{0.95f, 1}, BoardPoint{1.05f, 1});
+    zapper->checkShadowH();
+    EXPECT_EQ(a->mItemState, ITEM_DEAD);
+    EXPECT_EQ(c->mItemState, ITEM_DEAD);
+    EXPECT_EQ(b.mItemsLeft, 0);
+    EXPECT_EQ(b.mSoundRequests, uint32_t(BoardSound::ZAP));
+}
+
+TEST_F(BoardTiles, ZapperTakesOnlyLiveUnmarkedItems) {
+    struct Case {
+        const char* what;
+        char piece;
+        int mark;  // 0 none, 1 by colour, 2 dying
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a live ladybug", '5', 0, true},
+        {"an item marked by the colour rule", '5', 1, false},
+        {"a dying item", '5', 2, false},
+        {"a rock", 'o', 0, false},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"Z", std::string(1, c.piece)}, PlayOptions(), tiles());
+        GameBoard& b = f.board();
+        auto* zapper = dynamic_cast<Killer*>(f.piece(0));
+        GameObject* p = f.piece(1);
+        place(b, p, BoardPoint{0, 1}, BoardPoint{0, 1});
+        if (c.mark == 1) {
+            dynamic_cast<Item*>(p)->markToDie(true);
+        } else if (c.mark == 2) {
+            p->mItemState = ITEM_DYING;
+        }
+        zapper->checkShadowH();
+        EXPECT_EQ(p->isOnBoard(), !c.killed) << c.what;
+        EXPECT_EQ(b.mSoundRequests & BoardSound::ZAP, c.killed ? uint32_t(BoardSound::ZAP) : 0u) << c.what;
+    }
+}
+
+TEST_F(BoardTiles, WebCatchesTheLowestIndexAndLeaves) {
+    BoardFixture f;
+    f.start({"...", ".W.", "ab."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* web = dynamic_cast<SingleKiller*>(f.piece(0));
+    ASSERT_TRUE(web);
+    expectHelpText(*web, "Spiderweb");
+    GameObject* a = f.piece(1);
+    GameObject* c = f.piece(2);
+    place(b, a, BoardPoint{1, 1.1f}, BoardPoint{1, 0.975f});
+    place(b, c, BoardPoint{0.95f, 1}, BoardPoint{1.05f, 1});
+    web->checkShadowH();
+    EXPECT_TRUE(a->mGonnaDieThisFrameFromKiller);
+    EXPECT_FALSE(c->mGonnaDieThisFrameFromKiller);
+    EXPECT_EQ(c->mItemState, ITEM_ALIVE);
+    EXPECT_FALSE(web->isOnBoard());
+    EXPECT_FLOAT_EQ(web->mPosition.x, -100.0f);
+    EXPECT_EQ(b.mSoundRequests, uint32_t(BoardSound::TWANG));
+    EXPECT_EQ(b.mItemsLeft, 2);  // the caught item dies its normal death
+    // Gone, it catches nothing more.
+    web->checkShadowH();
+    EXPECT_FALSE(c->mGonnaDieThisFrameFromKiller);
+}
+
+TEST_F(BoardTiles, WebOnTheBoardCatchesOnePestThatDiesItsNormalDeath) {
+    BoardFixture f;
+    BoardSession& s = f.start({"a", ".", "W", "#"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* web = dynamic_cast<SingleKiller*>(f.at(0, 1));
+    GameObject* roach = f.piece(0);
+    const auto& children = b.getPieceGroup()->getChildren();
+    auto inScene = [&](const ref<ISimple3DPrimitive>& e) {
+        for (const auto& child : children) {
+            if (child.get() == e.get()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(inScene(web->mEntity));
+    f.stepUntil([&] { return !web->isOnBoard(); }, 40);
+    EXPECT_EQ(roach->mItemState, ITEM_DYING);
+    EXPECT_FLOAT_EQ(roach->mPosition.y, 1.0f);
+    EXPECT_EQ(countSound(s, "twang"), 1);
+    EXPECT_FALSE(inScene(web->mEntity));
+    EXPECT_FALSE(b.mDrawableSet.test(web->mIndex));
+    f.stepUntil([&] { return b.mItemsLeft == 0; }, 40);
+    EXPECT_EQ(roach->mItemState, ITEM_DEAD);
+}
+
+TEST_F(BoardTiles, BrushPaintsOtherColoursOnceWithAFadingSplash) {
+    BoardFixture f;
+    BoardSession& s = f.start({"f", ".", "B", "#"}, PlayOptions(), tiles());
+    auto* brush = dynamic_cast<Brush*>(f.at(0, 1));
+    ASSERT_TRUE(brush);
+    expectHelpText(*brush, "Paint Brush");
+    EXPECT_EQ(brush->mPaintColor, 0);
+    EXPECT_EQ(brush->mType, 24);
+    GameObject* roach = f.piece(0);
+    ASSERT_EQ(roach->mColor, 5);
+    f.stepUntil([&] { return roach->mColor == 0; }, 40);
+    EXPECT_FLOAT_EQ(roach->mPosition.y, 1.0f);
+    EXPECT_EQ(roach->mType, 110);
+    EXPECT_EQ(countSound(s, "bloop"), 1);
+    EXPECT_TRUE(brush->mEffect->isVisible());
+    EXPECT_NEAR(flashAlpha(brush->mEffectShader), 1.0f, 1e-4);
+    EXPECT_EQ(flashTexture(brush->mEffectShader), g_media->mBlatTexture.get());
+    // It stands on the brush in its colour now: no second paint.
+    f.step(10);
+    EXPECT_EQ(countSound(s, "bloop"), 0);
+    EXPECT_NEAR(flashAlpha(brush->mEffectShader), 1.0f - 2.0f * (10 * 0.0501f) / 2.0f, 1e-3);
+    f.step(30);
+    EXPECT_FALSE(brush->mEffect->isVisible());
+
+    // An item of the brush's colour: nothing, no sound.
+    BoardSession& t = f.start({"a", "B", "#"}, PlayOptions(), tiles());
+    brush = dynamic_cast<Brush*>(f.at(0, 1));
+    for (int i = 0; i < 20; ++i) {
+        f.step();
+        EXPECT_EQ(countSound(t, "bloop"), 0);
+    }
+    EXPECT_FALSE(brush->mEffect->isVisible());
+}
+
+TEST_F(BoardTiles, BrushPaintingTwoItemsRequestsOneBloop) {
+    BoardFixture f;
+    f.start({"...", ".R.", "ab."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* brush = dynamic_cast<Brush*>(f.piece(0));
+    GameObject* a = f.piece(1);
+    GameObject* c = f.piece(2);
+    place(b, a, BoardPoint{1, 1.1f}, BoardPoint{1, 0.975f});
+    place(b, c, BoardPoint{0.95f, 1}, BoardPoint{1.05f, 1});
+    brush->checkShadowH();
+    EXPECT_EQ(a->mColor, 5);
+    EXPECT_EQ(c->mColor, 5);
+    EXPECT_EQ(a->mType, 115);
+    EXPECT_EQ(b.mSoundRequests, uint32_t(BoardSound::BLOOP));
+}
+
+TEST_F(BoardTiles, BrushesBeyondTheNamedColoursPaintNothing) {
+    BoardFixture f;
+    f.start({"...", "...", "a.."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    for (int code : {32, 33}) {
+        ref<GameObject> piece = GameObject::create(code);
+        auto* brush = dynamic_cast<Brush*>(piece.get());
+        ASSERT_TRUE(brush) << code;
+        EXPECT_EQ(brush->mPaintColor, code - 24);
+        piece->mIndex = b.mObjectCount;
+        b.mObjects[b.mObjectCount++] = piece;
+        piece->attach(&b, BoardPoint{1, 1});
+        GameObject* roach = f.piece(0);
+        place(b, roach, BoardPoint{1, 1}, BoardPoint{1, 1});
+        brush->checkShadowH();
+        EXPECT_EQ(roach->mColor, 0);
+        EXPECT_EQ(b.mSoundRequests & BoardSound::BLOOP, 0u);
+        EXPECT_FALSE(brush->mEffect->isVisible());
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
+#include "game/cpp/gameobjects/brush.h"
 #include "game/cpp/gameobjects/fallingitem.h"
+#include "game/cpp/gameobjects/killer.h"
 #include "game/cpp/gameobjects/normalitem.h"
 #include "game/cpp/gameobjects/shadowblock.h"
+#include "game/cpp/gameobjects/singlekiller.h"
 #include "game/cpp/gameobjects/wall.h"
 
 namespace tovak::vantrel {
@@ -41,8 +44,11 @@ struct ClassEntry {
 // The factory's classes by code range.
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
+    {7, 7, plain<Killer>},
+    {8, 8, plain<SingleKiller>},
     {18, 18, plain<Boulder>},
     {19, 19, plain<ShadowBlock>},
+    {24, 33, withOffset<Brush>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
 };
