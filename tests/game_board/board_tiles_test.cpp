@@ -7,6 +7,8 @@
 #include "game/cpp/cursor/cursor.h"
 #include "game/cpp/gameobjectlist/gameobjectlist.h"
 #include "game/cpp/gameobjects/brush.h"
+#include "game/cpp/gameobjects/combokiller.h"
+#include "game/cpp/gameobjects/draggableshadowblock.h"
 #include "game/cpp/gameobjects/item.h"
 #include "game/cpp/gameobjects/killer.h"
 #include "game/cpp/gameobjects/shadowblock.h"
@@ -27,7 +29,8 @@ protected:
 const std::map<char, std::string>& tiles() {
     static const std::map<char, std::string> T = {
         {'=', "shadowblock"}, {'Z', "item_killer"}, {'W', "single_item_killer"},
-        {'R', "brush_5"},     {'B', "brush_0"},
+        {'R', "brush_5"},     {'B', "brush_0"},        {'r', "combo_tile_5"},
+        {'u', "combo_tile_0"}, {'D', "draggable_shadowblock"},
     };
     return T;
 }
@@ -347,6 +350,213 @@ TEST_F(BoardTiles, BrushesBeyondTheNamedColoursPaintNothing) {
         EXPECT_EQ(roach->mColor, 0);
         EXPECT_EQ(b.mSoundRequests & BoardSound::BLOOP, 0u);
         EXPECT_FALSE(brush->mEffect->isVisible());
+    }
+}
+
+TEST_F(BoardTiles, CombinationTilesFireTogetherOnlyWhenAllArePrimed) {
+    BoardFixture f;
+    BoardSession& s = f.start({".a", "..", "f.", "ru", "##"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* red = dynamic_cast<ComboKiller*>(f.at(0, 1));
+    auto* blue = dynamic_cast<ComboKiller*>(f.at(1, 1));
+    ASSERT_TRUE(red && blue);
+    expectHelpText(*red, "Combination Tile");
+    EXPECT_EQ(red->mComboColor, 5);
+    EXPECT_EQ(blue->mComboColor, 0);
+    EXPECT_TRUE(b.mComboTileSet.test(red->mIndex) && b.mComboTileSet.test(blue->mIndex));
+    EXPECT_EQ(red->mFlags, GameObject::ON_BOARD | GameObject::SHADOW);
+    GameObject* redBug = f.at(0, 2);
+    GameObject* blueBug = f.at(1, 4);
+    // The red cockroach waits on its tile while the blue one falls.
+    f.stepUntil([&] { return redBug->mPosition.y == 1.0f; }, 40);
+    f.step(3);
+    EXPECT_TRUE(red->mPrimed);
+    EXPECT_FALSE(blue->mPrimed);
+    EXPECT_NE(s.frameJson().find("\"primed\":true"), std::string::npos);
+    EXPECT_EQ(redBug->mItemState, ITEM_ALIVE);
+    EXPECT_EQ(b.mItemsLeft, 2);
+    int zaps = 0;
+    while (b.mItemsLeft == 2 && b.mTicks < 60) {
+        f.step();
+        zaps += countSound(s, "zap");
+    }
+    // Both in one phase, one zap, both flashes, no dying and no pops.
+    EXPECT_EQ(b.mItemsLeft, 0);
+    EXPECT_EQ(b.mTicks, 24);
+    EXPECT_EQ(redBug->mItemState, ITEM_DEAD);
+    EXPECT_EQ(blueBug->mItemState, ITEM_DEAD);
+    EXPECT_EQ(b.mPopRequests, 0);
+    EXPECT_TRUE(red->mEffect->isVisible() && blue->mEffect->isVisible());
+    f.step();
+    zaps += countSound(s, "zap");
+    EXPECT_EQ(zaps, 1);
+    EXPECT_EQ(countSound(s, "gasp"), 0);
+    // The next scan finds nothing: unprimed again.
+    EXPECT_FALSE(red->mPrimed);
+    f.step(5);
+    EXPECT_FALSE(red->mEffect->isVisible());
+}
+
+TEST_F(BoardTiles, CombinationTilePrimingAndTheHighestIndexTarget) {
+    struct Case {
+        const char* what;
+        char piece;
+        int mark;  // 0 none, 1 by colour, 2 dying
+        bool primed;
+    };
+    const Case cases[] = {
+        {"an item of its colour", 'f', 0, true},
+        {"an item of another colour", 'a', 0, false},
+        {"a dying item", 'f', 2, false},
+        {"an item marked by the colour rule", 'f', 1, true},
+        {"a rock", 'o', 0, false},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"r", std::string(1, c.piece)}, PlayOptions(), tiles());
+        auto* tile = dynamic_cast<ComboKiller*>(f.piece(0));
+        GameObject* p = f.piece(1);
+        place(f.board(), p, BoardPoint{0, 1}, BoardPoint{0, 1});
+        if (c.mark == 1) {
+            dynamic_cast<Item*>(p)->markToDie(true);
+        } else if (c.mark == 2) {
+            p->mItemState = ITEM_DYING;
+        }
+        tile->checkShadowH();
+        EXPECT_EQ(tile->mPrimed, c.primed) << c.what;
+    }
+
+    // Two red items cross one tile: the higher index is the one removed.
+    BoardFixture f;
+    f.start({"...", ".r.", "ff."}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* tile = dynamic_cast<ComboKiller*>(f.piece(0));
+    GameObject* low = f.piece(1);
+    GameObject* high = f.piece(2);
+    place(b, low, BoardPoint{1, 1.1f}, BoardPoint{1, 0.975f});
+    place(b, high, BoardPoint{0.95f, 1}, BoardPoint{1.05f, 1});
+    tile->checkShadowH();
+    ASSERT_TRUE(tile->mPrimed);
+    tile->burnBabyBurn();
+    EXPECT_EQ(high->mItemState, ITEM_DEAD);
+    EXPECT_EQ(low->mItemState, ITEM_ALIVE);
+    EXPECT_EQ(b.mItemsLeft, 1);
+    // A second firing before the next scan removes nothing twice.
+    tile->burnBabyBurn();
+    EXPECT_EQ(b.mItemsLeft, 1);
+}
+
+TEST_F(BoardTiles, SingleCombinationTileFiresWithoutAFlashUnderNoAnimations) {
+    PlayOptions still;
+    still.options = OPTION_NO_ANIMATIONS;
+    BoardFixture f;
+    f.start({"f", "r", "#"}, still, tiles());
+    auto* tile = dynamic_cast<ComboKiller*>(f.at(0, 1));
+    f.stepUntil([&] { return f.board().mItemsLeft == 0; }, 40);
+    EXPECT_EQ(f.board().mItemsLeft, 0);
+    EXPECT_FALSE(tile->mEffect->isVisible());
+}
+
+// Holds the piece at from with the cursor, pulls toward to for one pull and
+// lets go; the pull that started goes on to the grid line.
+void pull(BoardFixture& f, BoardSession& s, BoardPoint from, BoardPoint to) {
+    s.target(from.x, from.y);
+    f.step();
+    s.press();
+    f.step();
+    s.target(to.x, to.y);
+    f.step(2);
+    s.release();
+    f.step(10);
+}
+
+TEST_F(BoardTiles, DraggableGravelMovesOneCellAPullAndPestsCrossIt) {
+    BoardFixture f;
+    BoardSession& s = f.start({".D..", "####"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* tile = dynamic_cast<DraggableShadowBlock*>(f.at(1, 1));
+    ASSERT_TRUE(tile);
+    expectHelpText(*tile, "Draggable Gravel");
+    EXPECT_EQ(tile->mFlags,
+              GameObject::ON_BOARD | GameObject::SHADOW | GameObject::SELECTABLE | GameObject::MOBILE);
+    EXPECT_FALSE(tile->isCollidable());
+    EXPECT_EQ(tile->mMobility, MobileObject::ALL_MOBILITY);
+    s.target(1, 1);
+    f.step();
+    s.press();
+    f.step();
+    s.target(3, 1);
+    f.step(2);
+    EXPECT_FLOAT_EQ(tile->mPosition.x, 1.125f);
+    EXPECT_EQ(b.mFreeDragKeys, 0xFu & ~8u);
+    EXPECT_EQ(b.mMoves, 1);
+    f.step(7);
+    EXPECT_FLOAT_EQ(tile->mPosition.x, 2.0f);
+    EXPECT_EQ(b.mFreeDragKeys, 0xFu);
+    // Detached during a pull, it gives its key back.
+    f.step(2);
+    ASSERT_EQ(b.mFreeDragKeys, 0xFu & ~8u);
+    tile->detach();
+    EXPECT_EQ(b.mFreeDragKeys, 0xFu);
+
+    // A cockroach falls through a draggable tile's cell onto the wall.
+    f.start({"a", ".", "D", "#"}, PlayOptions(), tiles());
+    GameObject* roach = f.piece(0);
+    GameObject* gravel = f.at(0, 1);
+    f.step(24);
+    EXPECT_FLOAT_EQ(roach->mPosition.y, 1.0f);
+    EXPECT_EQ(roach->mItemState, ITEM_ALIVE);
+    EXPECT_EQ(roach->mColor, 0);
+    EXPECT_FLOAT_EQ(gravel->mPosition.y, 1.0f);
+}
+
+TEST_F(BoardTiles, DraggableTileIsKeptOutOfEveryShadowPiecesCell) {
+    struct Case {
+        const char* what;
+        const char* neighbour;  // the cell name right of the tile
+        bool moves;
+    };
+    const Case cases[] = {
+        {"an empty cell", "empty", true},
+        {"gravel", "shadowblock", false},
+        {"a zapper", "item_killer", false},
+        {"a brush", "brush_3", false},
+        {"a web", "single_item_killer", false},
+        {"a combination tile", "combo_tile_2", false},
+        {"another draggable tile", "draggable_shadowblock", false},
+        {"a wall", "wall", false},
+        {"a ladybug (the base test alone)", "normal_item_4", true},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        BoardSession& s = f.start({".DQ.", "####"}, PlayOptions(), {{'D', "draggable_shadowblock"}, {'Q', c.neighbour}});
+        GameObject* tile = f.at(1, 1);
+        pull(f, s, BoardPoint{1, 1}, BoardPoint{3, 1});
+        EXPECT_FLOAT_EQ(tile->mPosition.x, c.moves ? 2.0f : 1.0f) << c.what;
+        EXPECT_EQ(f.board().mMoves, c.moves ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(BoardTiles, DraggableTileRuleLooksOnlyTowardTheCursor) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        BoardPoint to;
+        BoardPoint end;
+    };
+    const Case cases[] = {
+        {"a wall behind it", {"#D.", "###"}, {2.6f, 1}, {2, 1}},
+        {"diagonal: the cell above decides, and it is held", {".=.", ".D.", "###"}, {2, 2}, {1, 1}},
+        {"diagonal: the cell above is free", {"...", ".D=", "###"}, {2, 2}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        BoardSession& s = f.start(c.rows, PlayOptions(), tiles());
+        GameObject* tile = f.at(1, 1);
+        ASSERT_TRUE(tile) << c.what;
+        pull(f, s, BoardPoint{1, 1}, c.to);
+        EXPECT_FLOAT_EQ(tile->mPosition.x, c.end.x) << c.what;
+        EXPECT_FLOAT_EQ(tile->mPosition.y, c.end.y) << c.what;
     }
 }
 

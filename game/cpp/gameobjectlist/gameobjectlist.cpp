@@ -8,6 +8,8 @@
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
 #include "game/cpp/gameobjects/brush.h"
+#include "game/cpp/gameobjects/combokiller.h"
+#include "game/cpp/gameobjects/draggableshadowblock.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/killer.h"
 #include "game/cpp/gameobjects/normalitem.h"
@@ -48,7 +50,9 @@ const ClassEntry CLASSES[] = {
     {8, 8, plain<SingleKiller>},
     {18, 18, plain<Boulder>},
     {19, 19, plain<ShadowBlock>},
+    {20, 20, plain<DraggableShadowBlock>},
     {24, 33, withOffset<Brush>},
+    {78, 85, withOffset<ComboKiller>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
 };
