@@ -11,8 +11,10 @@
 #include "game/cpp/gameobjects/draggableshadowblock.h"
 #include "game/cpp/gameobjects/item.h"
 #include "game/cpp/gameobjects/killer.h"
+#include "game/cpp/gameobjects/redirector.h"
 #include "game/cpp/gameobjects/shadowblock.h"
 #include "game/cpp/gameobjects/singlekiller.h"
+#include "game/cpp/gameobjects/spinnertile.h"
 #include "game/cpp/media/media_globals.h"
 #include "tests/game_board/board_fixture.h"
 
@@ -30,7 +32,10 @@ const std::map<char, std::string>& tiles() {
     static const std::map<char, std::string> T = {
         {'=', "shadowblock"}, {'Z', "item_killer"}, {'W', "single_item_killer"},
         {'R', "brush_5"},     {'B', "brush_0"},        {'r', "combo_tile_5"},
-        {'u', "combo_tile_0"}, {'D', "draggable_shadowblock"},
+        {'u', "combo_tile_0"}, {'D', "draggable_shadowblock"}, {'^', "undraggable_n_redir"},
+        {'>', "undraggable_e_redir"}, {'N', "draggable_n_redir"}, {'E', "undraggable_e_spintile"},
+        {'s', "undraggable_s_spintile"}, {'w', "undraggable_w_spintile"}, {'n', "undraggable_n_spintile"},
+        {'X', "draggable_w_spintile"},
     };
     return T;
 }
@@ -525,6 +530,10 @@ TEST_F(BoardTiles, DraggableTileIsKeptOutOfEveryShadowPiecesCell) {
         {"a combination tile", "combo_tile_2", false},
         {"another draggable tile", "draggable_shadowblock", false},
         {"a wall", "wall", false},
+        {"a fixed redirector", "undraggable_s_redir", false},
+        {"a draggable redirector", "draggable_e_redir", false},
+        {"a fixed spinner tile", "undraggable_e_spintile", false},
+        {"a draggable spinner tile", "draggable_n_spintile", false},
         {"a ladybug (the base test alone)", "normal_item_4", true},
     };
     for (const Case& c : cases) {
@@ -557,6 +566,147 @@ TEST_F(BoardTiles, DraggableTileRuleLooksOnlyTowardTheCursor) {
         pull(f, s, BoardPoint{1, 1}, c.to);
         EXPECT_FLOAT_EQ(tile->mPosition.x, c.end.x) << c.what;
         EXPECT_FLOAT_EQ(tile->mPosition.y, c.end.y) << c.what;
+    }
+}
+
+TEST_F(BoardTiles, ArrowTilesAreBuiltWithTheirHeadingAndText) {
+    struct Case {
+        const char* name;
+        int heading;
+        bool draggable;
+        bool spinner;
+    };
+    const Case cases[] = {
+        {"undraggable_n_redir", 0, false, false}, {"undraggable_s_redir", 1, false, false},
+        {"undraggable_e_redir", 2, false, false}, {"undraggable_w_redir", 3, false, false},
+        {"draggable_n_redir", 0, true, false},    {"draggable_w_redir", 3, true, false},
+        {"undraggable_e_spintile", 2, false, true}, {"undraggable_s_spintile", 1, false, true},
+        {"draggable_s_spintile", 1, true, true},  {"draggable_e_spintile", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"T"}, PlayOptions(), {{'T', c.name}});
+        GameObject* tile = f.piece(0);
+        ASSERT_TRUE(tile) << c.name;
+        EXPECT_EQ(tile->mType, lookupGameObjectType(c.name));
+        const int heading = c.spinner ? dynamic_cast<SpinnerTile*>(tile)->mInternalHeading
+                                      : dynamic_cast<Redirector*>(tile)->mInternalHeading;
+        EXPECT_EQ(heading, c.heading) << c.name;
+        EXPECT_EQ(dynamic_cast<DraggableShadowBlock*>(tile) != nullptr, c.draggable) << c.name;
+        EXPECT_EQ(tile->hasFlag(GameObject::SELECTABLE), c.draggable) << c.name;
+        EXPECT_TRUE(tile->hasFlag(GameObject::SHADOW)) << c.name;
+        EXPECT_FALSE(tile->isCollidable()) << c.name;
+        expectHelpText(*tile, c.spinner ? "Spinner Tile" : "Redirector");
+        const std::string last = tile->mHelpText.substr(c.spinner ? 22 * 12 : 22 * 14, 21);
+        EXPECT_EQ(last, c.draggable ? "This one can be      " : "This one can't be    ") << c.name;
+    }
+}
+
+TEST_F(BoardTiles, RedirectorAsksOnceAndTheHeadingChangesOnTheNextTick) {
+    BoardFixture f;
+    BoardSession& s = f.start({"a", ".", "^", "#"}, PlayOptions(), tiles());
+    GameObject* roach = f.piece(0);
+    auto* arrow = dynamic_cast<Redirector*>(f.at(0, 1));
+    // A heading-following piece heading east.
+    roach->mStupidInfo.mFollowsRedirectors = true;
+    roach->mStupidInfo.mHeading = orientation::east;
+    f.stepUntil([&] { return roach->mStupidInfo.mNextHeading != orientation::none; }, 40);
+    EXPECT_FLOAT_EQ(roach->mPosition.y, 1.0f);
+    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::north);
+    EXPECT_EQ(roach->mStupidInfo.mHeading, orientation::east);
+    EXPECT_TRUE(arrow->mTriggered);
+    EXPECT_TRUE(s.lastOutcome().sounds.empty());  // the redirect request plays nothing
+    f.step();
+    EXPECT_EQ(roach->mStupidInfo.mHeading, orientation::north);
+    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::none);
+    EXPECT_FALSE(arrow->mTriggered);
+    f.step(5);
+    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::none);
+}
+
+TEST_F(BoardTiles, RedirectorTurnsOnlyDifferingHeadingFollowers) {
+    struct Case {
+        const char* what;
+        char piece;
+        bool follows;
+        int heading;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"a follower heading south", '5', true, orientation::south, true},
+        {"a follower already heading north", '5', true, orientation::north, false},
+        {"a ladybug", '5', false, orientation::south, false},
+        {"a rock", 'o', false, orientation::none, false},
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"^", std::string(1, c.piece)}, PlayOptions(), tiles());
+        GameBoard& b = f.board();
+        GameObject* tile = f.piece(0);
+        GameObject* p = f.piece(1);
+        p->mStupidInfo.mFollowsRedirectors = c.follows;
+        p->mStupidInfo.mHeading = c.heading;
+        place(b, p, BoardPoint{0, 1}, BoardPoint{0, 1});
+        dynamic_cast<ShadowObject*>(tile)->checkShadowH();
+        EXPECT_EQ(p->mStupidInfo.mNextHeading, c.asked ? orientation::north : orientation::none) << c.what;
+        EXPECT_EQ(dynamic_cast<Redirector*>(tile)->mTriggered, c.asked) << c.what;
+        EXPECT_EQ(b.mSoundRequests, c.asked ? uint32_t(BoardSound::REDIRECT) : 0u) << c.what;
+        if (c.asked) {
+            // The next scan still finds the piece differing: it asks nothing.
+            p->mStupidInfo.mNextHeading = orientation::none;
+            dynamic_cast<ShadowObject*>(tile)->checkShadowH();
+            EXPECT_EQ(p->mStupidInfo.mNextHeading, orientation::none);
+            EXPECT_TRUE(dynamic_cast<Redirector*>(tile)->mTriggered);
+        }
+    }
+}
+
+TEST_F(BoardTiles, SpinnerTileTurnsTheBoardWithoutAMove) {
+    BoardFixture f;
+    f.start({"o", ".", "E", "#"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    auto* spinner = dynamic_cast<SpinnerTile*>(f.at(0, 1));
+    f.stepUntil([&] { return b.mRotating; }, 40);
+    ASSERT_TRUE(b.mRotating);
+    EXPECT_EQ(b.mTicks, 16);
+    EXPECT_EQ(b.mPendingOrientation, orientation::east);
+    EXPECT_EQ(b.mMoves, 0);
+    EXPECT_TRUE(spinner->mTriggered);
+    EXPECT_TRUE(b.isFrozen());
+    f.stepUntil([&] { return !b.mRotating; }, 40);
+    EXPECT_EQ(b.mOrientation, orientation::east);
+    EXPECT_EQ(b.mMoves, 0);
+
+    // A spinner tile of the board's own orientation changes nothing.
+    f.start({"o", ".", "n", "#"}, PlayOptions(), tiles());
+    f.step(30);
+    EXPECT_FALSE(f.board().mRotating);
+    EXPECT_EQ(f.board().mOrientation, 0);
+}
+
+TEST_F(BoardTiles, TwoSpinnerTilesInOneTickTurnToTheSmallerOrientation) {
+    for (const char* row : {"ws", "sw"}) {
+        BoardFixture f;
+        f.start({"oo", "..", row, "##"}, PlayOptions(), tiles());
+        GameBoard& b = f.board();
+        f.stepUntil([&] { return b.mRotating; }, 40);
+        ASSERT_TRUE(b.mRotating) << row;
+        EXPECT_EQ(b.mPendingOrientation, orientation::south) << row;
+        f.stepUntil([&] { return !b.mRotating; }, 40);
+        EXPECT_EQ(b.mOrientation, orientation::south) << row;
+        EXPECT_EQ(b.mMoves, 0);
+    }
+}
+
+TEST_F(BoardTiles, DraggableArrowTilesAreDraggedLikeGravel) {
+    for (const char* name : {"draggable_n_redir", "draggable_w_spintile"}) {
+        BoardFixture f;
+        BoardSession& s = f.start({".T.", "###"}, PlayOptions(), {{'T', name}});
+        GameObject* tile = f.at(1, 1);
+        pull(f, s, BoardPoint{1, 1}, BoardPoint{2.4f, 1});
+        EXPECT_FLOAT_EQ(tile->mPosition.x, 2.0f) << name;
+        EXPECT_EQ(f.board().mMoves, 1) << name;
+        EXPECT_EQ(f.board().mFreeDragKeys, 0xFu);
     }
 }
 
