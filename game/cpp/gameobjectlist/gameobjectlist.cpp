@@ -15,16 +15,22 @@
 #include "game/cpp/gameobjects/eundraggableredirector.h"
 #include "game/cpp/gameobjects/eundraggablespinnertile.h"
 #include "game/cpp/gameobjects/fallingitem.h"
+#include "game/cpp/gameobjects/freeitem.h"
+#include "game/cpp/gameobjects/hiveitem.h"
+#include "game/cpp/gameobjects/immobileitem.h"
 #include "game/cpp/gameobjects/killer.h"
 #include "game/cpp/gameobjects/ndraggableredirector.h"
 #include "game/cpp/gameobjects/ndraggablespinnertile.h"
 #include "game/cpp/gameobjects/normalitem.h"
 #include "game/cpp/gameobjects/nundraggableredirector.h"
 #include "game/cpp/gameobjects/nundraggablespinnertile.h"
+#include "game/cpp/gameobjects/pushoveritem.h"
 #include "game/cpp/gameobjects/sdraggableredirector.h"
 #include "game/cpp/gameobjects/sdraggablespinnertile.h"
 #include "game/cpp/gameobjects/shadowblock.h"
 #include "game/cpp/gameobjects/singlekiller.h"
+#include "game/cpp/gameobjects/slideritem.h"
+#include "game/cpp/gameobjects/stupiditem.h"
 #include "game/cpp/gameobjects/sundraggableredirector.h"
 #include "game/cpp/gameobjects/sundraggablespinnertile.h"
 #include "game/cpp/gameobjects/wall.h"
@@ -85,8 +91,14 @@ const ClassEntry CLASSES[] = {
     {56, 56, plain<EDraggableSpinnerTile>},
     {57, 57, plain<WDraggableSpinnerTile>},
     {78, 85, withOffset<ComboKiller>},
+    {94, 101, withOffset<FreeItem>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
+    {118, 125, withOffset<PushoverItem>},
+    {126, 133, withOffset<HiveItem>},
+    {134, 141, withOffset<StupidItem>},
+    {142, 149, withOffset<SliderItem>},
+    {150, 157, withOffset<ImmobileItem>},
 };
 
 const ClassEntry* findClass(int code) {
