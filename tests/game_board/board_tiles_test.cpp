@@ -602,50 +602,32 @@ TEST_F(BoardTiles, ArrowTilesAreBuiltWithTheirHeadingAndText) {
     }
 }
 
-TEST_F(BoardTiles, RedirectorAsksOnceAndTheHeadingChangesOnTheNextTick) {
-    BoardFixture f;
-    BoardSession& s = f.start({"a", ".", "^", "#"}, PlayOptions(), tiles());
-    GameObject* roach = f.piece(0);
-    auto* arrow = dynamic_cast<Redirector*>(f.at(0, 1));
-    // A heading-following piece heading east.
-    roach->mStupidInfo.mFollowsRedirectors = true;
-    roach->mStupidInfo.mHeading = orientation::east;
-    f.stepUntil([&] { return roach->mStupidInfo.mNextHeading != orientation::none; }, 40);
-    EXPECT_FLOAT_EQ(roach->mPosition.y, 1.0f);
-    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::north);
-    EXPECT_EQ(roach->mStupidInfo.mHeading, orientation::east);
-    EXPECT_TRUE(arrow->mTriggered);
-    EXPECT_TRUE(s.lastOutcome().sounds.empty());  // the redirect request plays nothing
-    f.step();
-    EXPECT_EQ(roach->mStupidInfo.mHeading, orientation::north);
-    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::none);
-    EXPECT_FALSE(arrow->mTriggered);
-    f.step(5);
-    EXPECT_EQ(roach->mStupidInfo.mNextHeading, orientation::none);
-}
-
 TEST_F(BoardTiles, RedirectorTurnsOnlyDifferingHeadingFollowers) {
     struct Case {
         const char* what;
-        char piece;
-        bool follows;
-        int heading;
+        const char* name;
+        int heading;  // set on the piece; 4 keeps the one it has
         bool asked;
     };
     const Case cases[] = {
-        {"a follower heading south", '5', true, orientation::south, true},
-        {"a follower already heading north", '5', true, orientation::north, false},
-        {"a ladybug", '5', false, orientation::south, false},
-        {"a rock", 'o', false, orientation::none, false},
+        {"a caterpillar heading south", "stupid_item_2", orientation::south, true},
+        {"a caterpillar already heading north", "stupid_item_2", orientation::north, false},
+        {"a snail heading west", "slider_item_3", orientation::west, true},
+        {"a bee heading east", "hive_item_1_e", orientation::none, true},
+        {"a bee heading north", "hive_item_1_n", orientation::none, false},
+        {"a ladybug", "normal_item_4", orientation::south, false},
+        {"an ant", "free_item_4", orientation::south, false},
+        {"a rock", "boulder", orientation::none, false},
     };
     for (const Case& c : cases) {
         BoardFixture f;
-        f.start({"^", std::string(1, c.piece)}, PlayOptions(), tiles());
+        f.start({"^", "P"}, PlayOptions(), {{'^', "undraggable_n_redir"}, {'P', c.name}});
         GameBoard& b = f.board();
         GameObject* tile = f.piece(0);
         GameObject* p = f.piece(1);
-        p->mStupidInfo.mFollowsRedirectors = c.follows;
-        p->mStupidInfo.mHeading = c.heading;
+        if (c.heading != orientation::none) {
+            p->mStupidInfo.mHeading = c.heading;
+        }
         place(b, p, BoardPoint{0, 1}, BoardPoint{0, 1});
         dynamic_cast<ShadowObject*>(tile)->checkShadowH();
         EXPECT_EQ(p->mStupidInfo.mNextHeading, c.asked ? orientation::north : orientation::none) << c.what;
@@ -655,10 +637,32 @@ TEST_F(BoardTiles, RedirectorTurnsOnlyDifferingHeadingFollowers) {
             // The next scan still finds the piece differing: it asks nothing.
             p->mStupidInfo.mNextHeading = orientation::none;
             dynamic_cast<ShadowObject*>(tile)->checkShadowH();
-            EXPECT_EQ(p->mStupidInfo.mNextHeading, orientation::none);
-            EXPECT_TRUE(dynamic_cast<Redirector*>(tile)->mTriggered);
+            EXPECT_EQ(p->mStupidInfo.mNextHeading, orientation::none) << c.what;
+            EXPECT_TRUE(dynamic_cast<Redirector*>(tile)->mTriggered) << c.what;
         }
     }
+}
+
+TEST_F(BoardTiles, CaterpillarOnANorthRedirectorTurnsOnTheNextTick) {
+    BoardFixture f;
+    BoardSession& s = f.start({"...", "C.^", "###"}, PlayOptions(), {{'C', "stupid_item_4"}, {'^', "undraggable_n_redir"}});
+    GameObject* cat = f.piece(0);
+    auto* arrow = dynamic_cast<Redirector*>(f.at(2, 1));
+    cat->mStupidInfo.setNextHeading(orientation::east);
+    f.stepUntil([&] { return cat->mPosition.x == 2.0f; }, 40);
+    // The scan that finds it on the tile asks; it still heads east.
+    EXPECT_EQ(cat->mStupidInfo.mHeading, orientation::east);
+    EXPECT_EQ(cat->mStupidInfo.mNextHeading, orientation::north);
+    EXPECT_TRUE(arrow->mTriggered);
+    EXPECT_TRUE(s.lastOutcome().sounds.empty());  // the redirect request plays nothing
+    f.step();
+    EXPECT_EQ(cat->mStupidInfo.mHeading, orientation::north);
+    EXPECT_FALSE(arrow->mTriggered);
+    EXPECT_FLOAT_EQ(cat->mPosition.x, 2.0f);
+    EXPECT_FLOAT_EQ(cat->mPosition.y, 1.125f);
+    f.step(7);
+    EXPECT_FLOAT_EQ(cat->mPosition.y, 2.0f);
+    EXPECT_EQ(cat->mStupidInfo.mNextHeading, orientation::none);
 }
 
 TEST_F(BoardTiles, SpinnerTileTurnsTheBoardWithoutAMove) {
