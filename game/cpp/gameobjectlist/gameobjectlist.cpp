@@ -9,6 +9,7 @@
 #include "game/cpp/gameobjects/boulder.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/pickywall.h"
 #include "game/cpp/gameobjects/wall.h"
 
 namespace tovak::vantrel {
@@ -41,6 +42,7 @@ struct ClassEntry {
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
     {18, 18, plain<Boulder>},
+    {86, 93, withOffset<PickyWall>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
 };
