@@ -7,8 +7,10 @@
 
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
+#include "game/cpp/gameobjects/ewbouncer.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/nsbouncer.h"
 #include "game/cpp/gameobjects/pickywall.h"
 #include "game/cpp/gameobjects/wall.h"
 
@@ -41,6 +43,8 @@ struct ClassEntry {
 // The factory's classes by code range.
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
+    {9, 9, plain<NSBouncer>},
+    {10, 10, plain<EWBouncer>},
     {18, 18, plain<Boulder>},
     {86, 93, withOffset<PickyWall>},
     {102, 109, withOffset<NormalItem>},
