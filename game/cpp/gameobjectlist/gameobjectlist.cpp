@@ -12,6 +12,7 @@
 #include "game/cpp/gameobjects/normalitem.h"
 #include "game/cpp/gameobjects/nsbouncer.h"
 #include "game/cpp/gameobjects/pickywall.h"
+#include "game/cpp/gameobjects/shadowblock.h"
 #include "game/cpp/gameobjects/wall.h"
 
 namespace tovak::vantrel {
@@ -46,6 +47,7 @@ const ClassEntry CLASSES[] = {
     {9, 9, plain<NSBouncer>},
     {10, 10, plain<EWBouncer>},
     {18, 18, plain<Boulder>},
+    {19, 19, plain<ShadowBlock>},
     {86, 93, withOffset<PickyWall>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
