@@ -14,6 +14,7 @@
 #include "game/cpp/gameobjects/edraggablespinnertile.h"
 #include "game/cpp/gameobjects/eundraggableredirector.h"
 #include "game/cpp/gameobjects/eundraggablespinnertile.h"
+#include "game/cpp/gameobjects/ewbouncer.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/freeitem.h"
 #include "game/cpp/gameobjects/hiveitem.h"
@@ -22,8 +23,10 @@
 #include "game/cpp/gameobjects/ndraggableredirector.h"
 #include "game/cpp/gameobjects/ndraggablespinnertile.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/nsbouncer.h"
 #include "game/cpp/gameobjects/nundraggableredirector.h"
 #include "game/cpp/gameobjects/nundraggablespinnertile.h"
+#include "game/cpp/gameobjects/pickywall.h"
 #include "game/cpp/gameobjects/pushoveritem.h"
 #include "game/cpp/gameobjects/sdraggableredirector.h"
 #include "game/cpp/gameobjects/sdraggablespinnertile.h"
@@ -70,6 +73,8 @@ const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
     {7, 7, plain<Killer>},
     {8, 8, plain<SingleKiller>},
+    {9, 9, plain<NSBouncer>},
+    {10, 10, plain<EWBouncer>},
     {18, 18, plain<Boulder>},
     {19, 19, plain<ShadowBlock>},
     {20, 20, plain<DraggableShadowBlock>},
@@ -91,6 +96,7 @@ const ClassEntry CLASSES[] = {
     {56, 56, plain<EDraggableSpinnerTile>},
     {57, 57, plain<WDraggableSpinnerTile>},
     {78, 85, withOffset<ComboKiller>},
+    {86, 93, withOffset<PickyWall>},
     {94, 101, withOffset<FreeItem>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},

@@ -112,6 +112,65 @@ check('verify missing: reason', 'yard.rock: no solution' in result.stdout, resul
 result = run('verify', fixture('solved.txt'), fixture('solutions'), '--gold', fixture('gold.dat'))
 check('verify gold: fails the pull', result.returncode == 1 and 'gold count is 1' in result.stdout, result.stdout)
 
+# Blocks: bouncer, elevator and magic walls.
+blocks = fixture('blocks.txt')
+
+
+def unique_keys(pairs):
+    keys = [k for k, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise AssertionError('duplicate keys %s' % keys)
+    return dict(pairs)
+
+
+def piece_track(out, index):
+    return [[p for p in f['pieces'] if p['index'] == index][0] for f in out]
+
+
+# The bouncer pushes the ladybug to the far wall, turns, waits ten ticks and
+# travels back; its heading and pause are its own fields, given once.
+result = run('play', blocks, 'blocks.bounce', '--frames', '60')
+check('bounce: runs', result.returncode == 0, result.stderr[-300:])
+out = [json.loads(line, object_pairs_hook=unique_keys) for line in result.stdout.splitlines()]
+bouncer = piece_track(out, 1)
+ladybug = piece_track(out, 2)
+check('bounce: eight ticks a cell', bouncer[9]['x'] - bouncer[1]['x'] == 1.0, (bouncer[1]['x'], bouncer[9]['x']))
+check('bounce: ladybug at the wall', ladybug[-1]['x'] == 5, ladybug[-1]['x'])
+west = [i for i, b in enumerate(bouncer) if b['heading'] == 3]
+check('bounce: turns west', len(west) > 0)
+if west:
+    turn_x = bouncer[west[0]]['x']
+    check('bounce: turned in front of the ladybug', turn_x == 4, turn_x)
+    check('bounce: west picture requested first', bouncer[west[0] - 1]['next_heading'] == 3)
+    paused = [b['pause_ticks'] for b in bouncer[west[0]:] if b['x'] == turn_x]
+    check('bounce: ten paused ticks', paused == list(range(9, -1, -1)), paused)
+    check('bounce: travels back', bouncer[-1]['x'] < turn_x and bouncer[-1]['pause_ticks'] == 0)
+
+# The elevator lifts the ladybug up to the ceiling and carries it down again.
+out = frames(blocks, 'blocks.lift', '--frames', '60')
+bug = [[p for p in f['pieces'] if p['name'] == 'normal_item_0'][0] for f in out]
+lift = [[p for p in f['pieces'] if p['name'] == 'nsbouncer'][0] for f in out]
+check('lift: carried', all(b['y'] == e['y'] + 1 for b, e in zip(bug, lift)))
+check('lift: up to the ceiling', max(b['y'] for b in bug) == 4 and max(e['y'] for e in lift) == 3)
+check('lift: turns south', any(e['heading'] == 1 for e in lift))
+
+# Magic walls of colour 0: the cockroach of colour 0 falls through, the one
+# of colour 1 rests on its wall and lights it; the ladybug of colour 2 pulled
+# into a wall is refused at every tick with one buzz.
+out = frames(blocks, 'blocks.magic', '--frames', '30', '--script', fixture('magic_drag.txt'))
+named = lambda f, name: [p for p in f['pieces'] if p['name'] == name]
+walls = [named(f, 'picky_block_0') for f in out]
+check('magic: rest glow', all(abs(w['glow'] - 0.4) < 1e-6 for w in walls[0]), [w['glow'] for w in walls[0]])
+last = out[-1]
+check('magic: colour 0 falls through', named(last, 'undraggable_item_0')[0]['y'] == 1)
+check('magic: colour 1 rests on it', named(last, 'undraggable_item_1')[0]['y'] == 3)
+check('magic: the resting piece lights its wall', walls[-1][1]['glow'] > 0.9, walls[-1][1]['glow'])
+check('magic: the passed wall stays at rest', all(abs(w[0]['glow'] - 0.4) < 1e-6 for w in walls),
+      [w[0]['glow'] for w in walls])
+check('magic: one buzz for the refused drag', sum(f['sounds'].count('buzz') for f in out) == 1)
+check('magic: the ladybug stays', named(last, 'normal_item_2')[0]['x'] == 4 and last['moves'] == 0)
+check('magic: the dragged-at wall flashed', max(w[2]['glow'] for w in walls) == 1.0)
+
 for f in failures:
     print('FAILED: ' + f)
 print('%d passed, %d failed' % (checks - len(failures), len(failures)))
