@@ -530,6 +530,7 @@ TEST_F(BoardTiles, DraggableTileIsKeptOutOfEveryShadowPiecesCell) {
         {"a combination tile", "combo_tile_2", false},
         {"another draggable tile", "draggable_shadowblock", false},
         {"a wall", "wall", false},
+        {"a magic wall", "picky_block_3", false},
         {"a fixed redirector", "undraggable_s_redir", false},
         {"a draggable redirector", "draggable_e_redir", false},
         {"a fixed spinner tile", "undraggable_e_spintile", false},
