@@ -241,6 +241,30 @@ TEST_F(BoardPests, TheDragKeyIsSharedByAntsAndLadybugsButNotBySnails) {
     EXPECT_FALSE(f.board().mFreeDragKeys & uint32_t(SliderItem::DRAG_KEY));
 }
 
+TEST_F(BoardPests, LadybugHeldInTheAirIsPulledOnlyOnceItHasLanded) {
+    BoardSession& s = start({"0....", ".....", ".....", "#####"});
+    auto* bug = get<NormalItem>(0, 3);
+    s.target(0, 3);
+    f.step();
+    s.press();
+    f.step();
+    ASSERT_TRUE(bug->hasFlag(GameObject::SELECTED));
+    s.target(2.4f, 1);
+    int landedAt = -1;
+    for (int i = 0; i < 40; ++i) {
+        f.step();
+        if (bug->mPosition.y > 1.0f) {
+            ASSERT_FLOAT_EQ(bug->mPosition.x, 0.0f) << "pulled in the air at y " << bug->mPosition.y;
+        } else if (landedAt < 0) {
+            landedAt = f.board().mTicks;
+            EXPECT_FLOAT_EQ(bug->mPosition.x, 0.0f);  // the support is taken before the move
+        }
+    }
+    ASSERT_GT(landedAt, 0);
+    EXPECT_FLOAT_EQ(bug->mPosition.x, 2.0f);
+    EXPECT_EQ(f.board().mMoves, 2);
+}
+
 TEST_F(BoardPests, ADyingAntOrMosquitoNeitherMovesNorIsDragged) {
     BoardSession& s = start({"A....", "M....", "....."});
     auto* ant = get<FreeItem>(0, 2);
