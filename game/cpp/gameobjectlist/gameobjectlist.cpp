@@ -13,6 +13,8 @@
 #include "game/cpp/gameobjects/nsbouncer.h"
 #include "game/cpp/gameobjects/pickywall.h"
 #include "game/cpp/gameobjects/shadowblock.h"
+#include "game/cpp/gameobjects/teleportentrance.h"
+#include "game/cpp/gameobjects/teleportexit.h"
 #include "game/cpp/gameobjects/wall.h"
 
 namespace tovak::vantrel {
@@ -48,6 +50,8 @@ const ClassEntry CLASSES[] = {
     {10, 10, plain<EWBouncer>},
     {18, 18, plain<Boulder>},
     {19, 19, plain<ShadowBlock>},
+    {58, 67, withOffset<TeleportEntrance>},
+    {68, 77, withOffset<TeleportExit>},
     {86, 93, withOffset<PickyWall>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
