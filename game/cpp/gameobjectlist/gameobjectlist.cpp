@@ -36,6 +36,8 @@
 #include "game/cpp/gameobjects/stupiditem.h"
 #include "game/cpp/gameobjects/sundraggableredirector.h"
 #include "game/cpp/gameobjects/sundraggablespinnertile.h"
+#include "game/cpp/gameobjects/teleportentrance.h"
+#include "game/cpp/gameobjects/teleportexit.h"
 #include "game/cpp/gameobjects/wall.h"
 #include "game/cpp/gameobjects/wdraggableredirector.h"
 #include "game/cpp/gameobjects/wdraggablespinnertile.h"
@@ -95,6 +97,8 @@ const ClassEntry CLASSES[] = {
     {55, 55, plain<SDraggableSpinnerTile>},
     {56, 56, plain<EDraggableSpinnerTile>},
     {57, 57, plain<WDraggableSpinnerTile>},
+    {58, 67, withOffset<TeleportEntrance>},
+    {68, 77, withOffset<TeleportExit>},
     {78, 85, withOffset<ComboKiller>},
     {86, 93, withOffset<PickyWall>},
     {94, 101, withOffset<FreeItem>},
