@@ -82,6 +82,31 @@ void expectHelpText(const GameObject& piece, const std::string& title) {
     EXPECT_EQ(t.substr(22, 21), std::string(21, ' ')) << title;
 }
 
+TEST(BoardTileFactory, NamesBuildTheirTileClassWithItsColour) {
+    EXPECT_TRUE(dynamic_cast<ShadowBlock*>(GameObject::create(lookupGameObjectType("shadowblock")).get()));
+    EXPECT_TRUE(dynamic_cast<DraggableShadowBlock*>(GameObject::create(lookupGameObjectType("draggable_shadowblock")).get()));
+    EXPECT_TRUE(dynamic_cast<Killer*>(GameObject::create(lookupGameObjectType("item_killer")).get()));
+    EXPECT_TRUE(dynamic_cast<SingleKiller*>(GameObject::create(lookupGameObjectType("single_item_killer")).get()));
+    for (int c = 0; c < 8; ++c) {
+        ref<GameObject> brush = GameObject::create(lookupGameObjectType("brush_" + std::to_string(c)));
+        ASSERT_TRUE(dynamic_cast<Brush*>(brush.get())) << c;
+        EXPECT_EQ(dynamic_cast<Brush*>(brush.get())->mPaintColor, c);
+        EXPECT_EQ(brush->mType, 24 + c);
+        ref<GameObject> combo = GameObject::create(lookupGameObjectType("combo_tile_" + std::to_string(c)));
+        ASSERT_TRUE(dynamic_cast<ComboKiller*>(combo.get())) << c;
+        EXPECT_EQ(dynamic_cast<ComboKiller*>(combo.get())->mComboColor, c);
+        EXPECT_EQ(combo->mType, 78 + c);
+    }
+    for (int code = 42; code <= 57; ++code) {
+        ref<GameObject> arrow = GameObject::create(code);
+        const bool spinner = code >= 50;
+        EXPECT_TRUE(spinner ? dynamic_cast<SpinnerTile*>(arrow.get()) != nullptr
+                            : dynamic_cast<Redirector*>(arrow.get()) != nullptr)
+            << code;
+        EXPECT_EQ(dynamic_cast<DraggableShadowBlock*>(arrow.get()) != nullptr, (code - 42) % 8 >= 4) << code;
+    }
+}
+
 TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     BoardFixture f;
     BoardSession& s = f.start({"a", "=", "#"}, PlayOptions(), tiles());
@@ -531,6 +556,10 @@ TEST_F(BoardTiles, DraggableTileIsKeptOutOfEveryShadowPiecesCell) {
         {"another draggable tile", "draggable_shadowblock", false},
         {"a wall", "wall", false},
         {"a magic wall", "picky_block_3", false},
+        {"a teleporter entrance", "teleport_entrance_4", false},
+        {"a teleporter exit", "teleport_exit_4", false},
+        {"a board rotator", "e_spinner", false},
+        {"a hive button", "turn_left_hive_button", false},
         {"a fixed redirector", "undraggable_s_redir", false},
         {"a draggable redirector", "draggable_e_redir", false},
         {"a fixed spinner tile", "undraggable_e_spintile", false},

@@ -40,6 +40,8 @@
 #include "game/cpp/gameobjects/stupiditem.h"
 #include "game/cpp/gameobjects/sundraggableredirector.h"
 #include "game/cpp/gameobjects/sundraggablespinnertile.h"
+#include "game/cpp/gameobjects/teleportentrance.h"
+#include "game/cpp/gameobjects/teleportexit.h"
 #include "game/cpp/gameobjects/turnaroundhivebutton.h"
 #include "game/cpp/gameobjects/turnlefthivebutton.h"
 #include "game/cpp/gameobjects/turnrighthivebutton.h"
@@ -111,6 +113,8 @@ const ClassEntry CLASSES[] = {
     {55, 55, plain<SDraggableSpinnerTile>},
     {56, 56, plain<EDraggableSpinnerTile>},
     {57, 57, plain<WDraggableSpinnerTile>},
+    {58, 67, withOffset<TeleportEntrance>},
+    {68, 77, withOffset<TeleportExit>},
     {78, 85, withOffset<ComboKiller>},
     {86, 93, withOffset<PickyWall>},
     {94, 101, withOffset<FreeItem>},
