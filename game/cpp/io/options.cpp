@@ -11,6 +11,7 @@ namespace tovak {
 namespace vantrel {
 
 const char* const OPTIONS_FILE_NAME = "options.dat";
+const char* const OPTIONS_TEMP_FILE_NAME = "options.dat.new";
 
 namespace {
 
@@ -56,6 +57,46 @@ void writeOptions(unsigned bits, ref<io::IStream> out) {
     }
     writeLine(out.get(), "%s", "</options>\n");
     out->flush();
+}
+
+void saveOptionsFile(unsigned bits, io::IFileSystem* fileSystem) {
+    if (!fileSystem) {
+        throw NullPointerException("no file system for the options");
+    }
+    const io::tepath temp(OPTIONS_TEMP_FILE_NAME);
+    const auto removeTemp = [&] {
+        try {
+            if (fileSystem->exists(temp)) {
+                fileSystem->remove(temp);
+            }
+        } catch (const Exception&) {
+            // Left behind; the next save starts by removing it again.
+        }
+    };
+    // Opening does not truncate: a leftover of a failed save goes first.
+    removeTemp();
+    try {
+        ref<io::IStream> out = fileSystem->open(temp, io::OpenMode::WRITE | io::OpenMode::CREATE);
+        writeOptions(bits, out);
+        out->close();
+        out = nullptr;
+        fileSystem->rename(temp, io::tepath(OPTIONS_FILE_NAME), true);
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
+}
+
+bool trySaveOptionsFile(unsigned bits, io::IFileSystem* fileSystem) {
+    try {
+        saveOptionsFile(bits, fileSystem);
+        return true;
+    } catch (const Exception& e) {
+        TE_LOG(WARN)("could not save the options to '%s': %s: %s; the game goes on with the options it has",
+                     OPTIONS_FILE_NAME, e.getTypeName(), e.getMessage().c_str());
+        e.printStackTrace();
+        return false;
+    }
 }
 
 unsigned readOptions(ref<io::IStream> in) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "tlib0/cpp/io/std_filesystem.h"
 #include "tlib0/cpp/io/streams.h"
 
 namespace tovak {
@@ -28,13 +29,24 @@ enum OptionBits : unsigned {
 // The bits written to and read from the file.
 constexpr unsigned OPTION_SAVED_BITS = 0xFF;
 
-// The file the game keeps its options in.
-extern const char* const OPTIONS_FILE_NAME;  // "options.dat"
+// The file the game keeps its options in, and the name a new file is
+// written under before it replaces the old one.
+extern const char* const OPTIONS_FILE_NAME;       // "options.dat"
+extern const char* const OPTIONS_TEMP_FILE_NAME;  // "options.dat.new"
 
 // Writes the options document line by line and flushes the stream; the
 // stream is neither opened nor closed here. Bits other than the eight saved
 // ones are ignored.
 void writeOptions(unsigned bits, ref<io::IStream> out);
+
+// Writes the options into OPTIONS_TEMP_FILE_NAME of the file system and
+// renames it over OPTIONS_FILE_NAME once it is complete, so that the old file
+// stays whole until the new one is. A failure is thrown on; the temporary
+// file is removed again.
+void saveOptionsFile(unsigned bits, io::IFileSystem* fileSystem);
+// The same, but a failure is logged as a warning with its cause and false
+// returned: the game goes on with the options it has in memory.
+bool trySaveOptionsFile(unsigned bits, io::IFileSystem* fileSystem);
 
 // Parses an options document. Throws ParseException for broken XML,
 // InvalidArgumentException "root element of options file is not options" and

@@ -18,16 +18,10 @@ void loadOptionBits(Media& media) {
         // Unreadable or invalid: every switch off, and the defaults written.
     }
     media.mOptionBits = 0;
-    // Opening does not truncate: an older, longer file would keep its tail
-    // behind the defaults and stay unreadable.
-    try {
-        g_fileSystem->remove(path);
-    } catch (const Exception&) {
-        // Nothing there to remove.
-    }
-    ref<io::IStream> out = g_fileSystem->open(path, io::OpenMode::WRITE | io::OpenMode::CREATE);
-    writeOptions(0, out);
-    out->close();
+    // The defaults replace the file only once they are written whole; a
+    // directory that cannot be written leaves the game with the defaults
+    // in memory.
+    trySaveOptionsFile(0, g_fileSystem.get());
 }
 
 }  // namespace tovak::vantrel

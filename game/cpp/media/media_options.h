@@ -6,7 +6,8 @@
 namespace tovak::vantrel {
 
 // Reads "options.dat" into mOptionBits; when it cannot be read, writes the
-// defaults (every switch off) and leaves the bits 0.
+// defaults (every switch off) and leaves the bits 0. Defaults that cannot be
+// written are logged; the game starts with them in memory.
 void loadOptionBits(Media& media);
 
 }  // namespace tovak::vantrel
