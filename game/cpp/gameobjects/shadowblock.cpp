@@ -1,7 +1,5 @@
 #include "game/cpp/gameobjects/shadowblock.h"
 
-#include "game/cpp/media/media_globals.h"
-
 namespace tovak::vantrel {
 
 ShadowBlock::ShadowBlock() {}
@@ -10,12 +8,7 @@ ShadowBlock::~ShadowBlock() {}
 void ShadowBlock::attach(GameBoard* board, const BoardPoint& position) {
     GameObject::attach(board, position);
     ShadowObject::attach();
-    if (g_media) {
-        auto found = g_media->mObjectShaders.find(board->permutedTypeCode(mType));
-        if (found != g_media->mObjectShaders.end()) {
-            board->addStaticQuad(position, found->second, 0.625f);
-        }
-    }
+    board->addStaticQuad(position, tilePictureShader(*board, mType), 0.625f);
     mFlags &= ~SELECTABLE;
 }
 

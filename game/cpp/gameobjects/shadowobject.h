@@ -48,6 +48,10 @@ public:
     GameObject* mOwner;  // the piece this mixin belongs to; not counted
 };
 
+// The catalogue's picture shader for the permuted type code, shared by every
+// tile of that code (null when the catalogue has none).
+ref<engine::video::shader::IndirectShader> tilePictureShader(const GameBoard& board, int code);
+
 // The crossing scan of a tile piece (also used by the arrow mixins, which
 // find their tile through their own owner).
 template <class F>

@@ -200,6 +200,105 @@ check('teleport: both came out', (rocks[-1][0]['x'], rocks[-1][0]['y'], rocks[-1
 check('teleport: gravel entrance keeps its rock', (rocks[-1][2]['x'], rocks[-1][2]['y']) == (6, 1), rocks[-1][2])
 check('teleport: in flight far off the board', any(r[0]['x'] > 50 and 'TELEPORTING' in r[0]['flags'] for r in rocks))
 
+# Floor tiles: gravel, zapper, web, brush, combination tiles, draggable
+# gravel, redirector and spinner tiles.
+tiles = fixture('tiles.txt')
+
+
+def by_name(frame, name):
+    return [p for p in frame['pieces'] if p['name'] == name]
+
+
+def sound_count(out, name):
+    return sum(f['sounds'].count(name) for f in out)
+
+
+# Gravel: the cockroach falls onto its cell and rests there unchanged.
+out = frames(tiles, 'tiles.gravel', '--frames', '30')
+roach = by_name(out[-1], 'undraggable_item_0')[0]
+gravel = by_name(out[-1], 'shadowblock')[0]
+check('gravel: crossed unchanged', roach['y'] == 1 and roach['item_state'] == 2 and roach['code'] == 110, roach)
+check('gravel: a shadow off the collidable set', gravel['flags'] == ['ON_BOARD', 'SHADOW'] and
+      not gravel['collidable'], gravel)
+
+# The zapper removes the cockroach in the tick it lands: no dying, no pop.
+out = frames(tiles, 'tiles.zap', '--frames', '40')
+gone = [f for f in out if f['items_left'] == 0]
+check('zap: removed on landing', gone and gone[0]['tick'] == 16, gone[0]['tick'] if gone else None)
+check('zap: one zap, no pop', sound_count(out, 'zap') == 1 and
+      not any(s.startswith('pop') for f in out for s in f['sounds']))
+if gone:
+    roach = by_name(gone[0], 'undraggable_item_0')[0]
+    check('zap: dead at once', roach['item_state'] == 1 and roach['x'] == -100, roach)
+check('zap: victory', out[-1]['victory'])
+
+# The web catches the lower cockroach and leaves; the upper one lands on
+# the web's former cell once the caught one is gone.
+out = frames(tiles, 'tiles.web', '--frames', '60')
+web = [by_name(f, 'single_item_killer')[0] for f in out]
+caught = [i for i, w in enumerate(web) if w['x'] == -100]
+check('web: leaves the board', len(caught) > 0)
+if caught:
+    lower = by_name(out[caught[0]], 'undraggable_item_0')[0]
+    check('web: the caught one dies its death', lower['item_state'] == 0 and lower['y'] == 1, lower)
+    check('web: off the board', 'ON_BOARD' not in web[caught[0]]['flags'])
+check('web: one twang', sound_count(out, 'twang') == 1)
+upper = by_name(out[-1], 'undraggable_item_1')[0]
+check('web: the other walks on', upper['item_state'] == 2 and upper['y'] == 1, upper)
+
+# The brush paints the red cockroach blue, once, with one bloop (a painted
+# piece is named by its new code).
+out = frames(tiles, 'tiles.brush', '--frames', '40')
+roach = piece_track(out, 0)
+painted = [i for i, r in enumerate(roach) if r['color'] == 0]
+check('brush: painted', painted and roach[painted[0]]['y'] == 1 and roach[painted[0]]['code'] == 110,
+      roach[painted[0]] if painted else None)
+check('brush: one bloop', sound_count(out, 'bloop') == 1)
+
+# The red tile waits primed until the blue cockroach reaches the blue tile;
+# then both fire together with one zap.
+out = frames(tiles, 'tiles.combo', '--frames', '40')
+red = [by_name(f, 'combo_tile_5')[0]['primed'] for f in out]
+blue = [by_name(f, 'combo_tile_0')[0]['primed'] for f in out]
+fired = [f['tick'] for f in out if f['items_left'] == 0]
+check('combo: the red tile waits primed', any(r and not b for r, b in zip(red, blue)))
+check('combo: both fire in one tick', fired and fired[0] == 24 and
+      all(f['items_left'] == 2 for f in out if f['tick'] < 24), fired[:1])
+check('combo: one zap, no pop', sound_count(out, 'zap') == 1 and
+      not any(s.startswith('pop') for f in out for s in f['sounds']))
+check('combo: unprimed after', not red[-1] and not blue[-1])
+
+# Draggable gravel: one cell a move toward the gravel, refused at its cell.
+out = frames(tiles, 'tiles.drag', '--script', fixture('tile_drag.txt'))
+tile = [by_name(f, 'draggable_shadowblock')[0] for f in out]
+check('drag: one cell', tile[-1]['x'] == 2 and out[-1]['moves'] == 1, (tile[-1]['x'], out[-1]['moves']))
+check('drag: the tiles\' key while pulling', any(f['drag_keys'] == 7 for f in out) and out[-1]['drag_keys'] == 15)
+check('drag: held', 'SELECTED' in tile[10]['flags'])
+
+# The snail pulled east runs onto the north redirector: asked on the tile,
+# turned on the next tick, and runs north to the wall.
+out = frames(tiles, 'tiles.redirect', '--script', fixture('snail_redirect.txt'))
+snail = [by_name(f, 'slider_item_2')[0] for f in out]
+asked = [i for i, p in enumerate(snail) if p['next_heading'] == 0]
+check('redirect: asked on the tile', asked and snail[asked[0]]['x'] == 3 and snail[asked[0]]['heading'] == 2,
+      snail[asked[0]] if asked else None)
+if asked:
+    check('redirect: turned on the next tick', snail[asked[0] + 1]['heading'] == 0 and
+          snail[asked[0] + 1]['y'] == 1.125, snail[asked[0] + 1])
+check('redirect: runs north to the wall', snail[-1]['x'] == 3 and snail[-1]['y'] == 2, snail[-1])
+check('redirect: one move', out[-1]['moves'] == 1)
+
+# A rock on an east spinner tile turns the board east without a move; two
+# spinner tiles west and south crossed in one tick turn it south.
+out = frames(tiles, 'tiles.spin', '--frames', '40')
+turning = [f for f in out if f['rotating']]
+check('spin: turns on landing', turning and turning[0]['tick'] == 16, turning[0]['tick'] if turning else None)
+check('spin: east, no move', out[-1]['orientation'] == 2 and all(f['moves'] == 0 for f in out))
+check('spin: frozen while it turns', len(set(f['tick'] for f in turning)) == 1)
+out = frames(tiles, 'tiles.spin2', '--frames', '40')
+check('spin2: the smaller orientation wins', out[-1]['orientation'] == 1 and
+      not any(f['orientation'] == 3 for f in out), out[-1]['orientation'])
+
 for f in failures:
     print('FAILED: ' + f)
 print('%d passed, %d failed' % (checks - len(failures), len(failures)))
