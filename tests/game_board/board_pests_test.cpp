@@ -105,7 +105,13 @@ TEST_F(BoardPests, FixedParametersAfterAttach) {
         EXPECT_FLOAT_EQ(p->mFrameRate, c.rate) << c.x;
         EXPECT_TRUE(p->isCollidable()) << c.x;
         EXPECT_EQ(p->mHelpText.size(), c.x == 4 ? 329u : 351u) << c.x;
+        for (size_t i = 21; i < p->mHelpText.size(); i += 22) {
+            ASSERT_EQ(p->mHelpText[i], '\n') << c.x << ": lines of 21 characters";
+        }
     }
+    EXPECT_EQ(get<HiveItem>(10, 0)->mHelpText.substr(0, 22), "     Bee             \n");
+    EXPECT_EQ(get<HiveItem>(10, 0)->mHelpText.substr(351 - 4 * 22 + 1),
+              get<FreeItem>(0, 0)->mHelpText.substr(351 - 4 * 22 + 1));  // the ant's last four lines
     // The bee's first heading comes from its name's last letter.
     auto* bee = get<HiveItem>(10, 0);
     EXPECT_EQ(bee->mStupidInfo.mHeading, orientation::east);
@@ -233,6 +239,30 @@ TEST_F(BoardPests, TheDragKeyIsSharedByAntsAndLadybugsButNotBySnails) {
     f.step(3);
     EXPECT_LT(snail->mPosition.x, 4.0f);
     EXPECT_FALSE(f.board().mFreeDragKeys & uint32_t(SliderItem::DRAG_KEY));
+}
+
+TEST_F(BoardPests, LadybugHeldInTheAirIsPulledOnlyOnceItHasLanded) {
+    BoardSession& s = start({"0....", ".....", ".....", "#####"});
+    auto* bug = get<NormalItem>(0, 3);
+    s.target(0, 3);
+    f.step();
+    s.press();
+    f.step();
+    ASSERT_TRUE(bug->hasFlag(GameObject::SELECTED));
+    s.target(2.4f, 1);
+    int landedAt = -1;
+    for (int i = 0; i < 40; ++i) {
+        f.step();
+        if (bug->mPosition.y > 1.0f) {
+            ASSERT_FLOAT_EQ(bug->mPosition.x, 0.0f) << "pulled in the air at y " << bug->mPosition.y;
+        } else if (landedAt < 0) {
+            landedAt = f.board().mTicks;
+            EXPECT_FLOAT_EQ(bug->mPosition.x, 0.0f);  // the support is taken before the move
+        }
+    }
+    ASSERT_GT(landedAt, 0);
+    EXPECT_FLOAT_EQ(bug->mPosition.x, 2.0f);
+    EXPECT_EQ(f.board().mMoves, 2);
 }
 
 TEST_F(BoardPests, ADyingAntOrMosquitoNeitherMovesNorIsDragged) {

@@ -12,11 +12,13 @@
 #include "game/cpp/gameobjects/draggableshadowblock.h"
 #include "game/cpp/gameobjects/edraggableredirector.h"
 #include "game/cpp/gameobjects/edraggablespinnertile.h"
+#include "game/cpp/gameobjects/espinner.h"
 #include "game/cpp/gameobjects/eundraggableredirector.h"
 #include "game/cpp/gameobjects/eundraggablespinnertile.h"
 #include "game/cpp/gameobjects/ewbouncer.h"
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/freeitem.h"
+#include "game/cpp/gameobjects/goforwardhivebutton.h"
 #include "game/cpp/gameobjects/hiveitem.h"
 #include "game/cpp/gameobjects/immobileitem.h"
 #include "game/cpp/gameobjects/killer.h"
@@ -24,6 +26,7 @@
 #include "game/cpp/gameobjects/ndraggablespinnertile.h"
 #include "game/cpp/gameobjects/normalitem.h"
 #include "game/cpp/gameobjects/nsbouncer.h"
+#include "game/cpp/gameobjects/nspinner.h"
 #include "game/cpp/gameobjects/nundraggableredirector.h"
 #include "game/cpp/gameobjects/nundraggablespinnertile.h"
 #include "game/cpp/gameobjects/pickywall.h"
@@ -33,14 +36,19 @@
 #include "game/cpp/gameobjects/shadowblock.h"
 #include "game/cpp/gameobjects/singlekiller.h"
 #include "game/cpp/gameobjects/slideritem.h"
+#include "game/cpp/gameobjects/sspinner.h"
 #include "game/cpp/gameobjects/stupiditem.h"
 #include "game/cpp/gameobjects/sundraggableredirector.h"
 #include "game/cpp/gameobjects/sundraggablespinnertile.h"
 #include "game/cpp/gameobjects/teleportentrance.h"
 #include "game/cpp/gameobjects/teleportexit.h"
+#include "game/cpp/gameobjects/turnaroundhivebutton.h"
+#include "game/cpp/gameobjects/turnlefthivebutton.h"
+#include "game/cpp/gameobjects/turnrighthivebutton.h"
 #include "game/cpp/gameobjects/wall.h"
 #include "game/cpp/gameobjects/wdraggableredirector.h"
 #include "game/cpp/gameobjects/wdraggablespinnertile.h"
+#include "game/cpp/gameobjects/wspinner.h"
 #include "game/cpp/gameobjects/wundraggableredirector.h"
 #include "game/cpp/gameobjects/wundraggablespinnertile.h"
 
@@ -73,10 +81,18 @@ struct ClassEntry {
 // The factory's classes by code range.
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
+    {3, 3, plain<GoForwardHiveButton>},
+    {4, 4, plain<TurnLeftHiveButton>},
+    {5, 5, plain<TurnRightHiveButton>},
+    {6, 6, plain<TurnAroundHiveButton>},
     {7, 7, plain<Killer>},
     {8, 8, plain<SingleKiller>},
     {9, 9, plain<NSBouncer>},
     {10, 10, plain<EWBouncer>},
+    {14, 14, plain<NSpinner>},
+    {15, 15, plain<SSpinner>},
+    {16, 16, plain<ESpinner>},
+    {17, 17, plain<WSpinner>},
     {18, 18, plain<Boulder>},
     {19, 19, plain<ShadowBlock>},
     {20, 20, plain<DraggableShadowBlock>},

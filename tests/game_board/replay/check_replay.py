@@ -112,6 +112,79 @@ check('verify missing: reason', 'yard.rock: no solution' in result.stdout, resul
 result = run('verify', fixture('solved.txt'), fixture('solutions'), '--gold', fixture('gold.dat'))
 check('verify gold: fails the pull', result.returncode == 1 and 'gold count is 1' in result.stdout, result.stdout)
 
+# Pests and buttons: one board of each kind, played by its solution.
+pests = fixture('pests.txt')
+
+
+def pieces_of(frames_, prefix):
+    return [[p for p in f['pieces'] if p['name'].startswith(prefix)] for f in frames_]
+
+
+def play_solution(board):
+    return frames(pests, 'pests.' + board, '--script', os.path.join(fixtures, 'solutions', 'pests.%s.txt' % board))
+
+
+out = play_solution('ant')
+ants = pieces_of(out, 'free_item')
+climbing = [i for i, a in enumerate(ants) if a[1]['item_state'] == 2 and a[1]['y'] not in (0, 2)]
+check('ant: pulled up without falling', climbing and climbing == list(range(climbing[0], climbing[-1] + 1)) and
+      ants[climbing[-1] + 1][1]['y'] == 2, climbing)
+check('ant: faces its pulls', any(a and a[1]['heading'] == 0 for a in ants) and
+      any(a and a[1]['heading'] == 2 for a in ants))
+check('ant: key 2 held while pulled', any(f['drag_keys'] == 13 for f in out))
+check('ant: three moves and won', out[-1]['moves'] == 3 and out[-1]['victory'], out[-1]['moves'])
+
+out = play_solution('mosquito')
+mosquitoes = pieces_of(out, 'pushover_item')
+check('mosquito: the lower one hovers', all(m[1]['y'] == 1 for m in mosquitoes if len(m) == 2 and m[1]['item_state'] == 2))
+check('mosquito: shoved down by the rock', any(m and m[0]['y'] == 2 for m in mosquitoes))
+check('mosquito: won without a move', out[-1]['victory'] and out[-1]['moves'] == 0)
+
+out = play_solution('grub')
+grubs = [g for g in pieces_of(out, 'immobile_item') if g and g[0]['item_state'] == 2]
+rocks = pieces_of(out, 'boulder')
+check('grub: never moves', grubs and all(g[0]['x'] == 3 and g[0]['y'] == 2 for g in grubs))
+check('grub: the rock rests on it', rocks[len(grubs) - 1][0]['y'] == 3 and rocks[len(grubs) - 1][0]['levels'][0] == 120)
+check('grub: levels', grubs and grubs[0][0]['levels'][0] == 10000)
+check('grub: won in two moves', out[-1]['victory'] and out[-1]['moves'] == 2)
+
+out = play_solution('caterpillar')
+cats = pieces_of(out, 'stupid_item')
+check('caterpillar: no heading', all(c['heading'] == 4 and c['next_heading'] == 4 for f in cats for c in f))
+check('caterpillar: shoved one cell', any(f and f[0]['x'] == 2 for f in cats))
+check('caterpillar: won in one move', out[-1]['victory'] and out[-1]['moves'] == 1)
+
+out = play_solution('snail')
+snails = pieces_of(out, 'slider_item')
+running = [i for i, f in enumerate(out) if snails[i] and snails[i][0]['heading'] == 2]
+check('snail: runs east', len(running) > 16, len(running))
+check('snail: next heading before the run', any(s and s[0]['next_heading'] == 2 for s in snails))
+check('snail: key 4 held while running', running and all(out[i]['drag_keys'] == 11 for i in running[1:]))
+check('snail: one move', out[-1]['moves'] == 1 and out[-1]['victory'])
+
+out = play_solution('hive')
+bees = pieces_of(out, 'hive_item')
+check('hive: first headings from the names', bees[0][0]['heading'] == 1 and bees[0][1]['heading'] == 0)
+check('hive: turned left, no move', any(b and b[0]['heading'] == 2 and b[1]['heading'] == 3 for b in bees) and
+      out[5]['moves'] == 0)
+check('hive: clicks', sum(f['sounds'].count('click_down') for f in out) == 2 and
+      sum(f['sounds'].count('click_up') for f in out) == 2)
+met = [i for i, b in enumerate(bees) if b and b[0]['x'] == 1 and b[1]['x'] == 2]
+check('hive: one cell each on go', met and all(b[0]['x'] <= 1 for b in bees if b))
+check('hive: won in one move', out[-1]['victory'] and out[-1]['moves'] == 1)
+
+out = play_solution('rotator')
+turning = [f for f in out if f['rotating']]
+check('rotator: the board turns', turning and out[-1]['orientation'] == 2)
+check('rotator: no tick while it turns', len(set(f['tick'] for f in turning)) == 1)
+check('rotator: grind', sum(f['sounds'].count('grind') for f in out) == 1)
+spinner = pieces_of(out, 'e_spinner')
+check('rotator: selected while held', any('SELECTED' in s[0]['flags'] for s in spinner) and
+      'SELECTED' not in spinner[-1][0]['flags'])
+check('rotator: won in one move', out[-1]['victory'] and out[-1]['moves'] == 1)
+result = run('verify', pests, os.path.join(fixtures, 'solutions'))
+check('verify pests: status 0', result.returncode == 0, result.stdout + result.stderr[-300:])
+
 # Blocks: bouncer, elevator and magic walls.
 blocks = fixture('blocks.txt')
 
