@@ -270,6 +270,9 @@ void GameBoard::clearObjects() {
     for (TeleportExit*& e : mTeleportExits) {
         e = nullptr;
     }
+    for (std::vector<TeleportEntrance*>& table : mTeleportTables) {
+        table.clear();
+    }
     mUpdatePhases.clear();
     for (auto& column : mHood) {
         for (Bitset& cell : column) {

@@ -6,6 +6,7 @@
 
 #include "engine/cpp/video/freetype_font/freetype_font.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/message_box.h"
 #include "platform/window/window_thread.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
@@ -117,6 +118,12 @@ void WGLVideoDisplay::initContext() {
         // The software renderer that a Windows machine without a graphics
         // driver falls back to; Mesa's renderers have other names.
         TE_LOG(WARN)("You are running in OpenGL software mode.");
+        platform::sys::showMessageBox(
+            "Performance Issue",
+            "You are running in OpenGL software mode.\nTo get the best experience from Vantrel, you should run it "
+            "with hardware acceleration.\nPlease visit your computer manufacturer's website for information on "
+            "enabling hardware OpenGL support.",
+            platform::sys::MessageBoxKind::OK);
     }
 }
 
