@@ -68,7 +68,7 @@ TEST_F(BoardTeleporters, TypeTableAndAttach) {
         EXPECT_EQ(b.permutedTypeCode(p->mType), p->mType);
     }
     EXPECT_EQ(exit->mState, CollidabilityState::OPEN);
-    EXPECT_EQ(entrance->mPaired, true);
+    EXPECT_EQ(entrance->pairedExit(), exit);
     EXPECT_EQ(entrance->mHelpText.substr(0, 21), "     Fargate Entrance");
     EXPECT_EQ(exit->mHelpText.substr(0, 21), "     Fargate Exit    ");
     EXPECT_EQ(entrance->mRings.size(), 4u);
@@ -252,7 +252,6 @@ TEST_F(BoardTeleporters, NumbersWithoutExactlyOneExitActAsGravel) {
         GameObject* rock = f.piece(0);
         auto* entrance = dynamic_cast<TeleportEntrance*>(f.at(0, 1));
         ASSERT_TRUE(entrance);
-        EXPECT_FALSE(entrance->mPaired);
         EXPECT_EQ(entrance->pairedExit(), nullptr);
         int electricity = 0;
         for (int i = 0; i < 30; ++i) {

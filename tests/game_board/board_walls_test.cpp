@@ -50,6 +50,19 @@ TEST_F(BoardWalls, TypeTableBuildsMagicWallsOfEachColour) {
     EXPECT_TRUE(dynamic_cast<Wall*>(GameObject::create(1).get()));
 }
 
+// With every piece class in place, every name of the table builds a piece
+// of its code.
+TEST(BoardTypeTable, EveryNameBuildsAPieceOfItsCode) {
+    initGameObjectTypes();
+    ASSERT_EQ(g_gameObjectTypes.size(), 164u);
+    for (const auto& [name, code] : g_gameObjectTypes) {
+        EXPECT_TRUE(hasGameObjectClass(code)) << name;
+        ref<GameObject> piece = GameObject::create(code);
+        ASSERT_TRUE(piece) << name;
+        EXPECT_EQ(piece->mType, code) << name;
+    }
+}
+
 TEST_F(BoardWalls, MagicWallAttachesAsAWallOfItsColour) {
     BoardFixture f;
     f.start({"D", "#"}, PlayOptions(), wallLegend());

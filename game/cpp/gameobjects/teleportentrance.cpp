@@ -13,7 +13,7 @@ using namespace engine::video;
 using namespace engine::video::shader;
 
 TeleportEntrance::TeleportEntrance(int number)
-    : mNumber(number), mLocked(false), mPaired(false), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {}
+    : mNumber(number), mLocked(false), mExit(nullptr), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {}
 
 TeleportEntrance::~TeleportEntrance() {}
 
@@ -27,18 +27,16 @@ void TeleportEntrance::attach(GameBoard* board, const BoardPoint& position) {
     setLevels(10000);
     setCollidable(false);
     mLocked = false;
-    mPaired = false;
+    mExit = nullptr;
     buildRings();
 }
 
 void TeleportEntrance::onBoardBuilt() {
-    mPaired = TeleportExit::soleExit(*mBoard, mNumber) != nullptr;
+    mExit = TeleportExit::soleExit(*mBoard, mNumber);
     TeleportExit::warnWhenUnpaired(*mBoard, mNumber, this);
 }
 
-TeleportExit* TeleportEntrance::pairedExit() const {
-    return mPaired && mBoard ? TeleportExit::soleExit(*mBoard, mNumber) : nullptr;
-}
+TeleportExit* TeleportEntrance::pairedExit() const { return mExit; }
 
 void TeleportEntrance::checkShadowH() {
     if (!isOnBoard()) {

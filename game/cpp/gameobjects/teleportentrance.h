@@ -43,7 +43,9 @@ public:
 
     int32_t mNumber;
     bool mLocked;
-    bool mPaired;  // the number has exactly one exit (set once the board is built)
+    // The one exit of its number, found once the board is built; null when
+    // the number has none or several.
+    TeleportExit* mExit;
     std::vector<ref<engine::video::ISimple3DPrimitive>> mRings;
     std::vector<ref<engine::video::shader::IndirectShader>> mRingShaders;
     std::vector<geom::matrix> mRingScales;

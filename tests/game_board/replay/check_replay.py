@@ -244,6 +244,35 @@ check('magic: one buzz for the refused drag', sum(f['sounds'].count('buzz') for 
 check('magic: the ladybug stays', named(last, 'normal_item_2')[0]['x'] == 4 and last['moves'] == 0)
 check('magic: the dragged-at wall flashed', max(w[2]['glow'] for w in walls) == 1.0)
 
+# Teleporters: two rocks fall onto two entrances of one number; the first is
+# sent, the second waits on its locked entrance until the exit is free; a
+# rock on an entrance of a number without an exit just lands on it.
+result = run('play', blocks, 'blocks.teleport', '--frames', '90')
+check('teleport: runs', result.returncode == 0, result.stderr[-300:])
+check('teleport: warns about the number without an exit',
+      'teleporter 1 has 0 exits and 1 entrances: its entrances act as gravel' in result.stderr)
+out = [json.loads(line) for line in result.stdout.splitlines()]
+states = []
+for f in out:
+    state = named(f, 'teleport_exit_0')[0]['exit_state']
+    if not states or states[-1][1] != state:
+        states.append((f['tick'], state))
+check('teleport: exit states', [s for _, s in states] == ['OPEN', 'ENTRANCE_OCCUPIED', 'IN_TRANSIT', 'EXIT_OCCUPIED',
+                                                           'ENTRANCE_OCCUPIED', 'IN_TRANSIT', 'EXIT_OCCUPIED'], states)
+transit = [t for t, s in states if s == 'IN_TRANSIT']
+landed = [t for t, s in states if s == 'EXIT_OCCUPIED']
+check('teleport: (8 + 2d) ticks', len(transit) == 2 and len(landed) == 2 and
+      landed[0] - transit[0] == 18 and landed[1] - transit[1] == 14, states)
+sends = [f['tick'] for f in out if 'electricity' in f['sounds']]
+check('teleport: electricity when sent', sends == transit, (sends, transit))
+rocks = [[p for p in f['pieces'] if p['name'] == 'boulder'] for f in out]
+check('teleport: the second rock waits on its entrance',
+      all(r[1]['y'] == 2 for r, f in zip(rocks, out) if transit[0] < f['tick'] < landed[0]))
+check('teleport: both came out', (rocks[-1][0]['x'], rocks[-1][0]['y'], rocks[-1][1]['x'], rocks[-1][1]['y']) ==
+      (5, 1, 5, 2), rocks[-1][:2])
+check('teleport: gravel entrance keeps its rock', (rocks[-1][2]['x'], rocks[-1][2]['y']) == (6, 1), rocks[-1][2])
+check('teleport: in flight far off the board', any(r[0]['x'] > 50 and 'TELEPORTING' in r[0]['flags'] for r in rocks))
+
 # Floor tiles: gravel, zapper, web, brush, combination tiles, draggable
 # gravel, redirector and spinner tiles.
 tiles = fixture('tiles.txt')
@@ -342,35 +371,6 @@ check('spin: frozen while it turns', len(set(f['tick'] for f in turning)) == 1)
 out = frames(tiles, 'tiles.spin2', '--frames', '40')
 check('spin2: the smaller orientation wins', out[-1]['orientation'] == 1 and
       not any(f['orientation'] == 3 for f in out), out[-1]['orientation'])
-
-# Teleporters: two rocks fall onto two entrances of one number; the first is
-# sent, the second waits on its locked entrance until the exit is free; a
-# rock on an entrance of a number without an exit just lands on it.
-result = run('play', blocks, 'blocks.teleport', '--frames', '90')
-check('teleport: runs', result.returncode == 0, result.stderr[-300:])
-check('teleport: warns about the number without an exit',
-      'teleporter 1 has 0 exits and 1 entrances: its entrances act as gravel' in result.stderr)
-out = [json.loads(line) for line in result.stdout.splitlines()]
-states = []
-for f in out:
-    state = named(f, 'teleport_exit_0')[0]['exit_state']
-    if not states or states[-1][1] != state:
-        states.append((f['tick'], state))
-check('teleport: exit states', [s for _, s in states] == ['OPEN', 'ENTRANCE_OCCUPIED', 'IN_TRANSIT', 'EXIT_OCCUPIED',
-                                                           'ENTRANCE_OCCUPIED', 'IN_TRANSIT', 'EXIT_OCCUPIED'], states)
-transit = [t for t, s in states if s == 'IN_TRANSIT']
-landed = [t for t, s in states if s == 'EXIT_OCCUPIED']
-check('teleport: (8 + 2d) ticks', len(transit) == 2 and len(landed) == 2 and
-      landed[0] - transit[0] == 18 and landed[1] - transit[1] == 14, states)
-sends = [f['tick'] for f in out if 'electricity' in f['sounds']]
-check('teleport: electricity when sent', sends == transit, (sends, transit))
-rocks = [[p for p in f['pieces'] if p['name'] == 'boulder'] for f in out]
-check('teleport: the second rock waits on its entrance',
-      all(r[1]['y'] == 2 for r, f in zip(rocks, out) if transit[0] < f['tick'] < landed[0]))
-check('teleport: both came out', (rocks[-1][0]['x'], rocks[-1][0]['y'], rocks[-1][1]['x'], rocks[-1][1]['y']) ==
-      (5, 1, 5, 2), rocks[-1][:2])
-check('teleport: gravel entrance keeps its rock', (rocks[-1][2]['x'], rocks[-1][2]['y']) == (6, 1), rocks[-1][2])
-check('teleport: in flight far off the board', any(r[0]['x'] > 50 and 'TELEPORTING' in r[0]['flags'] for r in rocks))
 
 for f in failures:
     print('FAILED: ' + f)
