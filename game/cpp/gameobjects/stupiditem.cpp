@@ -67,15 +67,11 @@ bool StupidItem::isAnimated() {
     return mStupidInfo.mHeading != orientation::none && !isTeleporting() && mItemState != ITEM_DYING;
 }
 
-bool StupidItem::stepAlongHeading(bool alongY) {
-    return vantrel::stepAlongHeading(*this, mStupidInfo.mHeading, alongY);
-}
-
 void StupidItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (!stepAlongHeading(verticalIsY())) {
+    if (!stepAlongHeading(*this, mStupidInfo.mHeading, verticalIsY())) {
         MobileObject::updateV();
     }
 }
@@ -84,7 +80,7 @@ void StupidItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (!stepAlongHeading(!verticalIsY())) {
+    if (!stepAlongHeading(*this, mStupidInfo.mHeading, !verticalIsY())) {
         MobileObject::updateH();
     }
 }

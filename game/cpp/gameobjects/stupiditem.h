@@ -44,9 +44,6 @@ protected:
     // Whether the piece is in transit through a teleporter, or was in the
     // tick before.
     bool isTeleporting() const { return (mFlags & (TELEPORTING | WAS_TELEPORTING)) != 0; }
-    // One step along the heading when it lies on the board axis that the
-    // phase moves (board y when alongY); false when it does not.
-    bool stepAlongHeading(bool alongY);
     // Whether a heading lies on board y (north, south).
     static bool headingAlongY(int heading) { return heading == 0 || heading == 1; }
     static bool headingAlongX(int heading) { return heading == 2 || heading == 3; }
