@@ -27,6 +27,7 @@ const std::map<char, std::string>& wallLegend() {
         for (int c = 0; c < 8; ++c) {
             l[char('A' + c)] = "picky_block_" + std::to_string(c);
         }
+        l['Z'] = "ewbouncer";
         return l;
     }();
     return L;
@@ -116,6 +117,27 @@ TEST_F(BoardWalls, WhatPassesAMagicWallInTheCollisionResolution) {
         }
         EXPECT_EQ(buzzes, 0) << c.piece;
     }
+}
+
+// A bouncer pushes a ladybug of another colour against a magic wall: the
+// wall holds it, lights up without a sound, and the bouncer turns.
+TEST_F(BoardWalls, APiecePushedAgainstAMagicWallMakesItFlashSilently) {
+    BoardFixture f;
+    BoardSession& s = f.start({"Z.1A", "####"}, PlayOptions(), wallLegend());
+    GameObject* bug = f.at(2, 1);
+    PickyWall* wall = pickyAt(f, 3, 1);
+    ASSERT_TRUE(bug && wall);
+    float maxGlow = 0.0f;
+    int buzzes = 0;
+    for (int i = 0; i < 30; ++i) {
+        f.step();
+        maxGlow = std::max(maxGlow, wall->glowAlpha());
+        buzzes += countSound(s, "buzz");
+    }
+    EXPECT_FLOAT_EQ(bug->mPosition.x, 2.0f);
+    EXPECT_FLOAT_EQ(maxGlow, 1.0f);
+    EXPECT_EQ(buzzes, 0);
+    EXPECT_LT(f.piece(0)->mPosition.x, 1.0f);  // turned back
 }
 
 TEST_F(BoardWalls, WhatPassesAMagicWallInTheBlockingTest) {
