@@ -83,3 +83,19 @@ TEST(ProgramStart, ALogThatCannotBeWrittenIsAFailedStart) {
               std::string::npos)
         << dir.read("stderr.txt");
 }
+
+TEST(ProgramStart, AFailedStartIsToldInOneLineOnTheErrorStream) {
+    TempDir dir;
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"DISPLAY="};
+    run.stderrFile = dir / "stderr.txt";
+    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+    const std::string err = dir.read("stderr.txt");
+    // The last line names the failure and the log that has the rest.
+    ASSERT_GT(err.size(), 1u);
+    const size_t start = err.rfind('\n', err.size() - 2);
+    const std::string last = err.substr(start == std::string::npos ? 0 : start + 1);
+    EXPECT_EQ(last.rfind("vantrel: the game could not start: tovak::InitializationException: ", 0), 0u) << err;
+    EXPECT_NE(last.find("(the log is vantrel.0.log)\n"), std::string::npos) << last;
+}
