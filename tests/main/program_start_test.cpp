@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -61,7 +62,24 @@ TEST(ProgramStart, AFailedStartIsTheExitCode) {
     run.stderrFile = dir / "stderr.txt";
     EXPECT_EQ(runProgram({PROGRAM}, run), 255);
     // The log file is not named yet: the report goes to the error stream.
-    EXPECT_NE(dir.read("stderr.txt").find("[INFO] Exception tovak::Win32Exception: Win32 exception: 2"),
+    const std::string errors = dir.read("stderr.txt");
+    EXPECT_NE(errors.find("[ERROR] cannot create the base directory '" + (dir / "no/such/dir") +
+                          "': No such file or directory"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("[INFO] Exception tovak::Win32Exception: Win32 exception: 2"), std::string::npos) << errors;
+}
+
+TEST(ProgramStart, ALogThatCannotBeWrittenIsAFailedStart) {
+    TempDir dir;
+    // The first log name is a link to a place that cannot be created.
+    ASSERT_EQ(::symlink((dir / "no/such/dir/log").c_str(), (dir / "vantrel.0.log").c_str()), 0);
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"VANTREL_REGISTRY_USER=" + (dir / "registry")};
+    run.stderrFile = dir / "stderr.txt";
+    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+    EXPECT_NE(dir.read("stderr.txt").find("cannot write the log file 'vantrel.0.log': No such file or directory"),
               std::string::npos)
         << dir.read("stderr.txt");
 }
