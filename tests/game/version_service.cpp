@@ -1,6 +1,5 @@
 #include "tests/game/version_service.h"
 
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,6 @@
 #include <thread>
 
 #include "tlib0/cpp/exception.h"
-
 
 namespace vantrel_test {
 
