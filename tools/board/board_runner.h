@@ -99,6 +99,8 @@ struct PlayOptions {
     bool description = false;   // reset with the description dialog
     std::optional<int> gold;    // the board's gold move count
     double frameStep = 0.0501;  // seconds between frames
+    bool draw = true;           // the display draws every frame (nothing reads it back: the
+                                // solver leaves it out)
 };
 
 // What one frame left behind.

@@ -288,7 +288,9 @@ void BoardSession::runFrame(const std::vector<const ScriptEvent*>& events) {
         apply(*e);
     }
     mEnv.mSound->update();
-    mEnv.mDisplay->update();
+    if (mOptions.draw) {
+        mEnv.mDisplay->update();
+    }
     const size_t channelsBefore = mEnv.mSound->getChannels().size();
     mBoard->update();
     const auto& channels = mEnv.mSound->getChannels();
