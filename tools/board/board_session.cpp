@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "game/cpp/cursor/cursor.h"
 #include "game/cpp/gameobjectlist/gameobjectlist.h"
@@ -103,17 +105,41 @@ std::string jsonArray(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-// The per-kind fields a piece adds.
+// The per-kind fields a piece adds, kept until they are written after the
+// common ones; a kind's field replaces a common field of the same name (a
+// bouncer's heading is its own, not the turning picture's).
 class JsonReport : public StateReport {
 public:
-    explicit JsonReport(JsonObject& o) : mObject(o) {}
-    void field(const char* key, int64_t value) override { mObject.field(key, value); }
-    void field(const char* key, double value) override { mObject.fieldDouble(key, value); }
-    void field(const char* key, bool value) override { mObject.field(key, value); }
-    void field(const char* key, const std::string& value) override { mObject.field(key, value); }
+    void field(const char* key, int64_t value) override { add(key, std::to_string(value)); }
+    void field(const char* key, double value) override { add(key, JsonObject::number(value)); }
+    void field(const char* key, bool value) override { add(key, value ? "true" : "false"); }
+    void field(const char* key, const std::string& value) override { add(key, JsonObject::quote(value)); }
+
+    bool has(const char* key) const {
+        for (const auto& f : mFields) {
+            if (f.first == key) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void writeTo(JsonObject& o) const {
+        for (const auto& f : mFields) {
+            o.raw(f.first.c_str(), f.second);
+        }
+    }
 
 private:
-    JsonObject& mObject;
+    void add(const char* key, const std::string& json) {
+        for (auto& f : mFields) {
+            if (f.first == key) {
+                f.second = json;
+                return;
+            }
+        }
+        mFields.emplace_back(key, json);
+    }
+    std::vector<std::pair<std::string, std::string>> mFields;
 };
 
 std::string statusDialogText(const BoardCompletionStatusDialog& d) {
@@ -397,8 +423,14 @@ std::string BoardSession::frameJson() const {
             j.field("x", p->mPosition.x);
             j.field("y", p->mPosition.y);
             j.field("color", int64_t(p->mColor));
-            j.field("heading", int64_t(p->mStupidInfo.mHeading));
-            j.field("next_heading", int64_t(p->mStupidInfo.mNextHeading));
+            JsonReport extra;
+            p->reportState(extra);
+            if (!extra.has("heading")) {
+                j.field("heading", int64_t(p->mStupidInfo.mHeading));
+            }
+            if (!extra.has("next_heading")) {
+                j.field("next_heading", int64_t(p->mStupidInfo.mNextHeading));
+            }
             j.field("item_state", int64_t(p->mItemState));
             std::vector<std::string> flags;
             for (uint32_t bit = 1; bit != 0 && bit <= p->mFlags; bit <<= 1) {
@@ -414,8 +446,7 @@ std::string BoardSession::frameJson() const {
                 levels.push_back(std::to_string(l));
             }
             j.raw("levels", jsonArray(levels));
-            JsonReport extra(j);
-            p->reportState(extra);
+            extra.writeTo(j);
             pieces.push_back(j.close());
         }
         o.raw("pieces", jsonArray(pieces));

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/function.hpp>
 
@@ -45,6 +46,7 @@ class GameObject;
 class MediaObject;
 class MobileObject;
 class HiveItem;
+class TeleportEntrance;
 class TeleportExit;
 class Cursor;
 
@@ -229,8 +231,11 @@ public:
     ref<Cursor> mCursor;
     uint32_t mFlags;
     uint32_t mFreeDragKeys;
-    // Kept by the teleporters; reset empties it.
+    // Kept by the teleporters; reset empties them. Per pair number: its exit
+    // (a later exit of the number replaces an earlier one) and its entrances
+    // in attach order.
     TeleportExit* mTeleportExits[TELEPORT_PAIRS];
+    std::vector<TeleportEntrance*> mTeleportTables[TELEPORT_PAIRS];
     MeshBatches mStaticMeshes;
 
     // Tick.

@@ -7,9 +7,50 @@
 
 // Piece classes, one include each.
 #include "game/cpp/gameobjects/boulder.h"
+#include "game/cpp/gameobjects/brush.h"
+#include "game/cpp/gameobjects/combokiller.h"
+#include "game/cpp/gameobjects/draggableshadowblock.h"
+#include "game/cpp/gameobjects/edraggableredirector.h"
+#include "game/cpp/gameobjects/edraggablespinnertile.h"
+#include "game/cpp/gameobjects/espinner.h"
+#include "game/cpp/gameobjects/eundraggableredirector.h"
+#include "game/cpp/gameobjects/eundraggablespinnertile.h"
+#include "game/cpp/gameobjects/ewbouncer.h"
 #include "game/cpp/gameobjects/fallingitem.h"
+#include "game/cpp/gameobjects/freeitem.h"
+#include "game/cpp/gameobjects/goforwardhivebutton.h"
+#include "game/cpp/gameobjects/hiveitem.h"
+#include "game/cpp/gameobjects/immobileitem.h"
+#include "game/cpp/gameobjects/killer.h"
+#include "game/cpp/gameobjects/ndraggableredirector.h"
+#include "game/cpp/gameobjects/ndraggablespinnertile.h"
 #include "game/cpp/gameobjects/normalitem.h"
+#include "game/cpp/gameobjects/nsbouncer.h"
+#include "game/cpp/gameobjects/nspinner.h"
+#include "game/cpp/gameobjects/nundraggableredirector.h"
+#include "game/cpp/gameobjects/nundraggablespinnertile.h"
+#include "game/cpp/gameobjects/pickywall.h"
+#include "game/cpp/gameobjects/pushoveritem.h"
+#include "game/cpp/gameobjects/sdraggableredirector.h"
+#include "game/cpp/gameobjects/sdraggablespinnertile.h"
+#include "game/cpp/gameobjects/shadowblock.h"
+#include "game/cpp/gameobjects/singlekiller.h"
+#include "game/cpp/gameobjects/slideritem.h"
+#include "game/cpp/gameobjects/sspinner.h"
+#include "game/cpp/gameobjects/stupiditem.h"
+#include "game/cpp/gameobjects/sundraggableredirector.h"
+#include "game/cpp/gameobjects/sundraggablespinnertile.h"
+#include "game/cpp/gameobjects/teleportentrance.h"
+#include "game/cpp/gameobjects/teleportexit.h"
+#include "game/cpp/gameobjects/turnaroundhivebutton.h"
+#include "game/cpp/gameobjects/turnlefthivebutton.h"
+#include "game/cpp/gameobjects/turnrighthivebutton.h"
 #include "game/cpp/gameobjects/wall.h"
+#include "game/cpp/gameobjects/wdraggableredirector.h"
+#include "game/cpp/gameobjects/wdraggablespinnertile.h"
+#include "game/cpp/gameobjects/wspinner.h"
+#include "game/cpp/gameobjects/wundraggableredirector.h"
+#include "game/cpp/gameobjects/wundraggablespinnertile.h"
 
 namespace tovak::vantrel {
 
@@ -40,9 +81,50 @@ struct ClassEntry {
 // The factory's classes by code range.
 const ClassEntry CLASSES[] = {
     {1, 1, plain<Wall>},
+    {3, 3, plain<GoForwardHiveButton>},
+    {4, 4, plain<TurnLeftHiveButton>},
+    {5, 5, plain<TurnRightHiveButton>},
+    {6, 6, plain<TurnAroundHiveButton>},
+    {7, 7, plain<Killer>},
+    {8, 8, plain<SingleKiller>},
+    {9, 9, plain<NSBouncer>},
+    {10, 10, plain<EWBouncer>},
+    {14, 14, plain<NSpinner>},
+    {15, 15, plain<SSpinner>},
+    {16, 16, plain<ESpinner>},
+    {17, 17, plain<WSpinner>},
     {18, 18, plain<Boulder>},
+    {19, 19, plain<ShadowBlock>},
+    {20, 20, plain<DraggableShadowBlock>},
+    {24, 33, withOffset<Brush>},
+    {42, 42, plain<NUndraggableRedirector>},
+    {43, 43, plain<SUndraggableRedirector>},
+    {44, 44, plain<EUndraggableRedirector>},
+    {45, 45, plain<WUndraggableRedirector>},
+    {46, 46, plain<NDraggableRedirector>},
+    {47, 47, plain<SDraggableRedirector>},
+    {48, 48, plain<EDraggableRedirector>},
+    {49, 49, plain<WDraggableRedirector>},
+    {50, 50, plain<NUndraggableSpinnerTile>},
+    {51, 51, plain<SUndraggableSpinnerTile>},
+    {52, 52, plain<EUndraggableSpinnerTile>},
+    {53, 53, plain<WUndraggableSpinnerTile>},
+    {54, 54, plain<NDraggableSpinnerTile>},
+    {55, 55, plain<SDraggableSpinnerTile>},
+    {56, 56, plain<EDraggableSpinnerTile>},
+    {57, 57, plain<WDraggableSpinnerTile>},
+    {58, 67, withOffset<TeleportEntrance>},
+    {68, 77, withOffset<TeleportExit>},
+    {78, 85, withOffset<ComboKiller>},
+    {86, 93, withOffset<PickyWall>},
+    {94, 101, withOffset<FreeItem>},
     {102, 109, withOffset<NormalItem>},
     {110, 117, withOffset<FallingItem>},
+    {118, 125, withOffset<PushoverItem>},
+    {126, 133, withOffset<HiveItem>},
+    {134, 141, withOffset<StupidItem>},
+    {142, 149, withOffset<SliderItem>},
+    {150, 157, withOffset<ImmobileItem>},
 };
 
 const ClassEntry* findClass(int code) {
