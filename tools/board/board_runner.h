@@ -117,6 +117,12 @@ public:
                  const CompletionData& records = CompletionData(), const CompletionData& gold = CompletionData());
     ~BoardSession();
 
+    // Resets the same board again from its record, at the engine's current
+    // time, as a new session would: frame 0 follows, the input is emptied
+    // and the cursor is back off the board. (The solver plays thousands of
+    // boards this way.)
+    void restart();
+
     // The engine time of frame k: T0 + 0.025 + S k.
     double frameTime(int k) const { return mT0 + 0.025 + mOptions.frameStep * k; }
     // Runs the next frame: the engine time, the events, the board's update.

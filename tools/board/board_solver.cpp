@@ -238,6 +238,7 @@ struct Node {
     uint64_t hash = 0;
     bool rest = false;   // at rest: can be rebuilt from a reset
     bool rebuildFailed = false;
+    bool rebuildChecked = false;
     Snapshot snapshot;
 };
 
@@ -292,11 +293,21 @@ public:
 private:
     // A board session started at engine time 0, so that every run of the
     // same events is the same.
-    std::unique_ptr<BoardSession> newSession() {
+    std::unique_ptr<BoardSession> newSession(bool draw) {
         mEnv.mEngine->mTime = 0.0;
         PlayOptions options;
-        options.draw = false;
+        options.draw = draw;
         return std::make_unique<BoardSession>(mEnv, mBoard, options);
+    }
+    // The search's own session, reset to frame 0 of the board.
+    BoardSession& freshSession() {
+        mEnv.mEngine->mTime = 0.0;
+        if (!mWork) {
+            mWork = newSession(false);
+        } else {
+            mWork->restart();
+        }
+        return *mWork;
     }
 
     // The events from the start to node n, by frame.
@@ -304,9 +315,9 @@ private:
     std::vector<const Node*> path(int n) const;
     // A session standing at node n (its next frame continues n); base: the
     // session's frame index that stands for n's frame + 1.
-    std::unique_ptr<BoardSession> reach(int n, int& base);
-    std::unique_ptr<BoardSession> rebuild(Node& node, int& base);
-    std::unique_ptr<BoardSession> replay(int n, int& base);
+    BoardSession& reach(int n, int& base);
+    BoardSession* rebuild(Node& node, int& base);
+    BoardSession& replay(int n, int& base);
     void runFrames(BoardSession& s, const std::vector<ScriptEvent>& events, size_t& next, int until);
 
     struct Point {
@@ -334,6 +345,7 @@ private:
     ref<Board> mBoard;
     SolveOptions mOptions;
     std::ostream* mProgress;
+    std::unique_ptr<BoardSession> mWork;
 
     std::vector<Node> mNodes;
     std::vector<std::deque<int>> mBuckets;
@@ -386,19 +398,20 @@ std::vector<ScriptEvent> Search::pathEvents(int n) const {
     return events;
 }
 
-std::unique_ptr<BoardSession> Search::replay(int n, int& base) {
+BoardSession& Search::replay(int n, int& base) {
     ++mReplays;
-    std::unique_ptr<BoardSession> s = newSession();
+    BoardSession& s = freshSession();
     std::vector<ScriptEvent> events = pathEvents(n);
     size_t next = 0;
-    runFrames(*s, events, next, mNodes[size_t(n)].frame + 1);
-    base = s->framesRun();
+    runFrames(s, events, next, mNodes[size_t(n)].frame + 1);
+    base = s.framesRun();
     return s;
 }
 
-std::unique_ptr<BoardSession> Search::rebuild(Node& node, int& base) {
+BoardSession* Search::rebuild(Node& node, int& base) {
     ++mRebuilds;
-    std::unique_ptr<BoardSession> s = newSession();
+    BoardSession& session = freshSession();
+    BoardSession* s = &session;
     GameBoard& b = s->board();
     const Snapshot& snap = node.snapshot;
     for (int i = 0; i < b.mObjectCount; ++i) {
@@ -425,24 +438,34 @@ std::unique_ptr<BoardSession> Search::rebuild(Node& node, int& base) {
     b.mOrientation = snap.orientation;
     b.mMoves = snap.moves;
     b.initHood();
-    // Two frames: the first runs no tick, the second one; a state at rest
-    // comes out of that tick unchanged.
-    s->runFrame();
-    s->runFrame();
     if (stateHash(b) != node.hash || b.mMoves != snap.moves) {
         node.rebuildFailed = true;
         ++mRebuildFailures;
         return nullptr;
     }
+    if (!node.rebuildChecked) {
+        // The first time: two frames, the first without a tick, the second
+        // with one; a state at rest comes out of that tick unchanged. The
+        // frame without a tick would not change it, nor would a tick at
+        // rest, so later rebuilds of the node start at once.
+        s->runFrame();
+        s->runFrame();
+        if (stateHash(b) != node.hash || b.mMoves != snap.moves) {
+            node.rebuildFailed = true;
+            ++mRebuildFailures;
+            return nullptr;
+        }
+        node.rebuildChecked = true;
+    }
     base = s->framesRun();
     return s;
 }
 
-std::unique_ptr<BoardSession> Search::reach(int n, int& base) {
+BoardSession& Search::reach(int n, int& base) {
     Node& node = mNodes[size_t(n)];
     if (mOptions.rebuildStates && node.rest && !node.rebuildFailed) {
-        if (std::unique_ptr<BoardSession> s = rebuild(node, base)) {
-            return s;
+        if (BoardSession* s = rebuild(node, base)) {
+            return *s;
         }
     }
     return replay(n, base);
@@ -648,7 +671,7 @@ std::string Search::scriptOf(int n, int endFrame, int moves) const {
 
 bool Search::confirm(const std::string& script, int expectedMoves, int& ticks, std::string& why) {
     Script parsed = parseScript(script);
-    std::unique_ptr<BoardSession> s = newSession();
+    std::unique_ptr<BoardSession> s = newSession(true);
     s->runScript(parsed, parsed.endFrame + 1, true, nullptr);
     if (!s->board().mVictoryDeclared) {
         why = formatString("the solution did not win when replayed (%d items left)", s->board().mItemsLeft);
@@ -666,7 +689,7 @@ SolveResult Search::run() {
     SolveResult result;
     // What the board is built of.
     {
-        std::unique_ptr<BoardSession> s = newSession();
+        BoardSession* s = &freshSession();
         const GameBoard& b = s->board();
         for (int x = 0; x < 15; ++x) {
             for (int y = 0; y < 15; ++y) {
@@ -739,7 +762,7 @@ SolveResult Search::run() {
             const std::vector<Move> candidates = moves(mNodes[size_t(n)]);
             for (const Move& m : candidates) {
                 int base = 0;
-                std::unique_ptr<BoardSession> s = reach(n, base);
+                BoardSession* s = &reach(n, base);
                 const int offset = mNodes[size_t(n)].frame + 1;
                 const int movesBefore = s->board().mMoves;
                 std::vector<ScriptEvent> events = moveEvents(m, s->framesRun());
