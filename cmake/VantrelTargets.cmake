@@ -16,7 +16,9 @@ function(vantrel_library name)
   endforeach()
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// library without sources yet\n")
+    # Written only when missing or different, so that configuring again
+    # rebuilds nothing.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// library without sources yet\n")
     list(APPEND sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})

@@ -14,6 +14,7 @@ struct ProgramRun {
     std::string workingDirectory;              // empty: this process's
     std::vector<std::string> environment;      // "NAME=value" added to ours, replacing ours of that name
     std::string stderrFile;                    // empty: inherited
+    std::string stdoutFile;                    // empty: inherited
 };
 
 // The exit status, or -1000 when the program did not exit normally or could
@@ -44,6 +45,9 @@ inline int runProgram(const std::vector<std::string>& args, const ProgramRun& ru
     }
     if (!run.stderrFile.empty()) {
         posix_spawn_file_actions_addopen(&actions, 2, run.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    if (!run.stdoutFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     pid_t pid;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());

@@ -145,33 +145,46 @@ std::unique_ptr<Image> decodeBmp(const uint8_t* data, size_t size) {
                           std::to_string(compression) + ")");
     }
 
-    std::unique_ptr<Image> out;
+    // The palette and, for uncompressed pictures, every row must be in the
+    // file before pixel memory is allocated.
+    uint32_t entries = 0;
+    const uint8_t* paletteBytes = nullptr;
+    const int entryBytes = core ? 3 : 4;
     if (palette) {
-        uint32_t entries = colours ? colours : (1u << bits);
+        entries = colours ? colours : (1u << bits);
         if (entries > 256) {
             throw DecodeError("BMP palette too large");
         }
+        paletteBytes = in.take(size_t(entries) * size_t(entryBytes));
+    }
+    in.seek(pixelOffset);
+    const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+    size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
+    if (!rle && in.remaining() / stride < size_t(height)) {
+        throw DecodeError("BMP file too short for its picture (" + std::to_string(in.remaining()) +
+                          " bytes of pixel data for " + std::to_string(width) + "x" + std::to_string(height) + ")");
+    }
+
+    std::unique_ptr<Image> out;
+    if (palette) {
         out = std::make_unique<Image>(int(width), int(height), PF_I8);
         out->setPalette256();
-        int entryBytes = core ? 3 : 4;
-        const uint8_t* p = in.take(size_t(entries) * size_t(entryBytes));
+        const uint8_t* p = paletteBytes;
         for (uint32_t i = 0; i < entries; ++i) {
             out->getPalette()[i * 4 + 0] = p[i * entryBytes + 2];
             out->getPalette()[i * 4 + 1] = p[i * entryBytes + 1];
             out->getPalette()[i * 4 + 2] = p[i * entryBytes + 0];
         }
     }
-    in.seek(pixelOffset);
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
+    if (rle) {
         decodeRle(in, *out, compression == BI_RLE4, topDown);
         return out;
     }
 
-    size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
     const uint8_t* rows = in.take(stride * size_t(height));
     auto rowAt = [&](int64_t y) { return rows + stride * size_t(topDown ? y : height - 1 - y); };
     if (palette) {
-        uint8_t entries = uint8_t(colours ? colours - 1 : (1u << bits) - 1);
+        const uint32_t lastIndex = entries - 1;
         for (int64_t y = 0; y < height; ++y) {
             const uint8_t* row = rowAt(y);
             uint8_t* target = out->getPixels() + size_t(y) * size_t(width);
@@ -184,7 +197,7 @@ std::unique_ptr<Image> decodeBmp(const uint8_t* data, size_t size) {
                 } else {
                     index = (row[x / 8] >> (7 - (x & 7))) & 1;
                 }
-                target[x] = index <= entries ? index : 0;
+                target[x] = index <= lastIndex ? index : 0;
             }
         }
         return out;

@@ -91,8 +91,10 @@ std::unique_ptr<Image> decodeGif(const uint8_t* data, size_t size) {
         const GifImageDesc& desc = gif->Image;
         int screenWidth = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
         int screenHeight = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
-        checkSize("GIF screen", screenWidth, screenHeight, 1);
-        checkSize("GIF picture", desc.Width, desc.Height, 1);
+        // Sized as the RGBA picture the indices may become, like every other
+        // format, so that the conversion cannot fail on it.
+        checkSize("GIF screen", screenWidth, screenHeight, 4);
+        checkSize("GIF picture", desc.Width, desc.Height, 4);
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || !map->Colors || map->ColorCount <= 0) {
             throw DecodeError("GIF picture has no colour table");

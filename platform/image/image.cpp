@@ -248,7 +248,24 @@ inline void pixelRgba(const Image& image, const uint8_t* p, uint8_t out[4]) {
 }
 }  // namespace
 
+namespace {
+std::unique_ptr<Image> convert(const Image& image, PixelFormat format);
+}  // namespace
+
 std::unique_ptr<Image> convertImage(const Image& image, PixelFormat format) {
+    // A picture the limits refuse in the new format, or memory that cannot
+    // be had, is a conversion that cannot be made.
+    try {
+        return convert(image, format);
+    } catch (const DecodeError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return nullptr;
+}
+
+namespace {
+
+std::unique_ptr<Image> convert(const Image& image, PixelFormat format) {
     int inBytes = bytesPerPixel(image.getFormat());
     int outBytes = bytesPerPixel(format);
     if (inBytes == 0 || outBytes == 0) {
@@ -292,5 +309,7 @@ std::unique_ptr<Image> convertImage(const Image& image, PixelFormat format) {
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace platform::image

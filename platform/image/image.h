@@ -104,7 +104,13 @@ private:
 
 // The largest side and the largest decoded picture openImage accepts.
 constexpr int MAX_SIDE = 65535;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds take pictures of at most 4 MB, so that no input costs
+// much; the checks are the same.
+constexpr size_t MAX_PIXEL_BYTES = size_t(4) << 20;
+#else
 constexpr size_t MAX_PIXEL_BYTES = size_t(256) << 20;
+#endif
 // The largest file openImage reads.
 constexpr size_t MAX_FILE_BYTES = size_t(256) << 20;
 

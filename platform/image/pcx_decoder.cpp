@@ -47,12 +47,32 @@ std::unique_ptr<Image> decodePcx(const uint8_t* data, size_t size) {
         throw DecodeError("unsupported PCX layout (" + std::to_string(bits) + " bits, " + std::to_string(planes) +
                           " planes)");
     }
-    if (bytesPerLine * 8 < width * bits) {
+    // A line of a plane holds what the width needs, padded to an even count
+    // (some writers pad to four bytes); more is a damaged header.
+    const size_t lineNeeds = (size_t(width) * size_t(bits) + 7) / 8;
+    if (size_t(bytesPerLine) < lineNeeds) {
         throw DecodeError("PCX line too short for the picture's width");
     }
-
+    if (size_t(bytesPerLine) > (lineNeeds + 3) / 4 * 4) {
+        throw DecodeError("PCX line longer than the picture's width needs (" + std::to_string(bytesPerLine) +
+                          " bytes for " + std::to_string(width) + " pixels)");
+    }
     size_t lineBytes = size_t(planes) * size_t(bytesPerLine);
-    std::vector<uint8_t> raw(lineBytes * size_t(height));
+    checkSize("PCX data", int64_t(lineBytes), height, 1);
+    const size_t rawBytes = lineBytes * size_t(height);
+    // The run-length data lies between the header and, for 256 colours, the
+    // palette at the end; two bytes of it give at most 63 bytes.
+    const size_t paletteBytes = bits == 8 && planes == 1 ? 769 : 0;
+    if (paletteBytes && (size < HEADER_BYTES + paletteBytes || data[size - 769] != 0x0c)) {
+        throw DecodeError("PCX file lacks its 256-colour palette");
+    }
+    const size_t coded = size - HEADER_BYTES - paletteBytes;
+    if (uint64_t(coded) * 63 < uint64_t(rawBytes) * 2) {
+        throw DecodeError("PCX file too short for its picture (" + std::to_string(coded) + " bytes of data for " +
+                          std::to_string(rawBytes) + ")");
+    }
+
+    std::vector<uint8_t> raw(rawBytes);
     size_t done = 0;
     while (done < raw.size()) {
         uint8_t b = in.u8();
@@ -83,9 +103,6 @@ std::unique_ptr<Image> decodePcx(const uint8_t* data, size_t size) {
     out->setPalette256();
     uint8_t* palette = out->getPalette();
     if (bits == 8) {
-        if (size < 769 || data[size - 769] != 0x0c) {
-            throw DecodeError("PCX file lacks its 256-colour palette");
-        }
         const uint8_t* p = data + size - 768;
         for (int i = 0; i < 256; ++i) {
             std::memcpy(palette + i * 4, p + i * 3, 3);

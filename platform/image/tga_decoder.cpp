@@ -73,6 +73,27 @@ std::unique_ptr<Image> decodeTga(const uint8_t* data, size_t size) {
     bool mapped = (type & 7) == 1;
     bool grey = (type & 7) == 3;
     bool rle = type >= 9;
+    // The colour map and the pixel data are checked against the file before
+    // any pixel memory is allocated.
+    const uint8_t* map = nullptr;
+    int entryBytes = 0;
+    if (mapType == 1) {
+        entryBytes = (mapDepth + 7) / 8;
+        if (entryBytes < 2 || entryBytes > 4) {
+            throw DecodeError("invalid TGA colour map depth");
+        }
+        map = in.take(size_t(mapLength) * size_t(entryBytes));
+    }
+    const int inBytes = (depth + 7) / 8;
+    const size_t count = size_t(width) * size_t(height);
+    // A run-length packet of a header byte and one pixel gives at most 128
+    // pixels.
+    const size_t needed = rle ? (count + 127) / 128 * size_t(1 + inBytes) : count * size_t(inBytes);
+    if (in.remaining() < needed) {
+        throw DecodeError("TGA file too short for its picture (" + std::to_string(in.remaining()) +
+                          " bytes of pixel data for " + std::to_string(width) + "x" + std::to_string(height) + ")");
+    }
+
     std::unique_ptr<Image> out;
     if (mapped) {
         out = std::make_unique<Image>(width, height, PF_I8);
@@ -86,33 +107,27 @@ std::unique_ptr<Image> decodeTga(const uint8_t* data, size_t size) {
     } else {
         out = std::make_unique<Image>(width, height, depth == 32 ? PF_B8G8R8A8 : PF_B8G8R8);
     }
-    if (mapType == 1) {
-        int entryBytes = (mapDepth + 7) / 8;
-        if (entryBytes < 2 || entryBytes > 4) {
-            throw DecodeError("invalid TGA colour map depth");
-        }
-        const uint8_t* map = in.take(size_t(mapLength) * size_t(entryBytes));
-        if (mapped) {
-            for (int i = 0; i < mapLength; ++i) {
-                int index = mapFirst + i;
-                if (index > 255) {
-                    break;
-                }
-                uint8_t bgra[4];
-                colourFrom(map + size_t(i) * entryBytes, mapDepth, bgra);
-                uint8_t* e = out->getPalette() + index * 4;
-                e[0] = bgra[2], e[1] = bgra[1], e[2] = bgra[0], e[3] = bgra[3];
+    if (map && mapped) {
+        for (int i = 0; i < mapLength; ++i) {
+            int index = mapFirst + i;
+            if (index > 255) {
+                break;
             }
+            uint8_t bgra[4];
+            colourFrom(map + size_t(i) * entryBytes, mapDepth, bgra);
+            uint8_t* e = out->getPalette() + index * 4;
+            e[0] = bgra[2], e[1] = bgra[1], e[2] = bgra[0], e[3] = bgra[3];
         }
     }
 
-    int inBytes = (depth + 7) / 8;
     int outBytes = bytesPerPixel(out->getFormat());
-    size_t count = size_t(width) * size_t(height);
-    std::vector<uint8_t> raw(count * size_t(inBytes));
+    // Uncompressed pixels are read where they lie in the file.
+    const uint8_t* pixels = nullptr;
+    std::vector<uint8_t> raw;
     if (!rle) {
-        std::memcpy(raw.data(), in.take(raw.size()), raw.size());
+        pixels = in.take(count * size_t(inBytes));
     } else {
+        raw.resize(count * size_t(inBytes));
         size_t done = 0;
         while (done < count) {
             uint8_t head = in.u8();
@@ -130,6 +145,7 @@ std::unique_ptr<Image> decodeTga(const uint8_t* data, size_t size) {
             }
             done += n;
         }
+        pixels = raw.data();
     }
     bool topDown = (descriptor & 0x20) != 0;
     bool rightToLeft = (descriptor & 0x10) != 0;
@@ -137,7 +153,7 @@ std::unique_ptr<Image> decodeTga(const uint8_t* data, size_t size) {
         int sourceRow = topDown ? y : height - 1 - y;
         for (int x = 0; x < width; ++x) {
             int sourceCol = rightToLeft ? width - 1 - x : x;
-            const uint8_t* p = raw.data() + (size_t(sourceRow) * width + sourceCol) * inBytes;
+            const uint8_t* p = pixels + (size_t(sourceRow) * width + sourceCol) * inBytes;
             uint8_t* o = out->getPixels() + (size_t(y) * width + x) * outBytes;
             if (outBytes == 1) {
                 o[0] = p[0];

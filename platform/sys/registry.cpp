@@ -64,19 +64,24 @@ std::string registryFile(RegistryScope::t scope) {
     return "/etc/TovakStudios/registry";
 }
 
-RegistryValue parseRegistryValue(const std::string& text, const std::string& key, const std::string& name) {
+RegistryValue parseRegistryValue(const std::string& text, RegistryScope::t scope, const std::string& key,
+                                 const std::string& name) {
     RegistryValue result;
     std::istringstream in(text);
     std::string line;
     bool inKey = false;
     const std::string wantedKey = lower(key);
+    // The same key under the root of the file's own scope.
+    const std::string rootedKey =
+        lower(scope == RegistryScope::CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + wantedKey;
     while (std::getline(in, line)) {
         line = trimmed(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') {
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
-            inKey = lower(line.substr(1, line.size() - 2)) == wantedKey;
+            const std::string section = lower(trimmed(line.substr(1, line.size() - 2)));
+            inKey = section == wantedKey || section == rootedKey;
             continue;
         }
         if (!inKey) {
@@ -117,7 +122,7 @@ RegistryValue readRegistryValue(RegistryScope::t scope, const std::string& key, 
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return parseRegistryValue(ss.str(), key, name);
+    return parseRegistryValue(ss.str(), scope, key, name);
 }
 
 }  // namespace platform::sys

@@ -2,7 +2,11 @@
 //   user:    ${XDG_CONFIG_HOME:-~/.config}/TovakStudios/registry
 //   machine: /etc/TovakStudios/registry
 // The files use the text form of registry exports:
-//   [SOFTWARE\TovakStudios]
+//   [SOFTWARE\TovakStudios]          (or, as an export writes it,
+//                                      [HKEY_CURRENT_USER\SOFTWARE\TovakStudios]
+//                                      in the user's file and
+//                                      [HKEY_LOCAL_MACHINE\SOFTWARE\TovakStudios]
+//                                      in the machine's)
 //   "tovak_basedir"="/opt/tovak"
 //   "some_number"=dword:0000002a
 // String values are quoted, with \\ and \" as escapes; lines starting with
@@ -27,7 +31,8 @@ struct RegistryValue {
 // VANTREL_REGISTRY_USER / VANTREL_REGISTRY_MACHINE names another file.
 std::string registryFile(RegistryScope::t scope);
 RegistryValue readRegistryValue(RegistryScope::t scope, const std::string& key, const std::string& name);
-// Reads a value out of settings text (the file's contents).
-RegistryValue parseRegistryValue(const std::string& text, const std::string& key, const std::string& name);
+// Reads a value out of settings text (the file's contents) of a scope.
+RegistryValue parseRegistryValue(const std::string& text, RegistryScope::t scope, const std::string& key,
+                                 const std::string& name);
 
 }  // namespace platform::sys

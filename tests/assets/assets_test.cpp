@@ -547,3 +547,26 @@ TEST(AssetGeneration, IsDeterministic) {
     for (auto& e : entries()) EXPECT_EQ(bytes((tmp / e.path).string()), bytes(full(e.path))) << e.path;
     fs::remove_all(tmp);
 }
+
+// Without arguments assetgen explains itself and writes nothing where it was
+// started; --help prints the same on standard output.
+TEST(AssetGeneration, WithoutArgumentsPrintsItsUsageAndWritesNothing) {
+    fs::path tmp = fs::temp_directory_path() / ("assetgen-usage-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    fs::create_directories(tmp / "run");
+    ProgramRun run;
+    run.workingDirectory = (tmp / "run").string();
+    run.stderrFile = (tmp / "stderr.txt").string();
+    run.stdoutFile = (tmp / "stdout.txt").string();
+    EXPECT_EQ(runProgram({ASSETGEN_EXE}, run), 2);
+    EXPECT_TRUE(fs::is_empty(tmp / "run"));
+    auto startsWithUsage = [](const fs::path& file) {
+        std::vector<uint8_t> b = bytes(file.string());
+        return std::string(b.begin(), b.end()).rfind("usage: assetgen", 0) == 0;
+    };
+    EXPECT_TRUE(startsWithUsage(tmp / "stderr.txt"));
+    EXPECT_EQ(runProgram({ASSETGEN_EXE, "--help"}, run), 0);
+    EXPECT_TRUE(startsWithUsage(tmp / "stdout.txt"));
+    EXPECT_TRUE(fs::is_empty(tmp / "run"));
+    fs::remove_all(tmp);
+}

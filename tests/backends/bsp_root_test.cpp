@@ -311,3 +311,34 @@ TEST_F(BspRoot, WhatNeedsALevel) {
     EXPECT_FALSE(bsp->isLoaded());
     EXPECT_EQ(display->getBackEnd()->getVertexBuffers().size(), buffers);
 }
+
+TEST_F(BspRoot, CountsAndIndicesOutsideTheirRangesAreRefusedOrSkipped) {
+    // A face with a negative mesh count beside one of nine: the index buffer
+    // still holds all nine (the count once shrank it below what was written).
+    ref<q3::q3bsp> negative = makeLevel();
+    negative->mFaces = {face(q3::facetype::polygon, 0, 0, 4, 0, 9), face(q3::facetype::polygon, 0, 0, 4, 0, -3)};
+    bsp->setLevel(negative, resolver);
+    ASSERT_EQ(bsp->getBatches().size(), 1u);  // the wall's mesh
+    EXPECT_EQ(bsp->getBatches()[0].triangles, 3);
+    EXPECT_EQ(indices(bsp->getBatches()[0].indexBuffer).size(), 9u);
+
+    // Sizes and first indices at the ends of their range: a patch far too
+    // large is refused, a vertex index past the range is skipped as any
+    // index outside the level is, and a brush's sides beyond it are passed
+    // over in traces.
+    ref<q3::q3bsp> huge = makeLevel();
+    huge->mFaces = {face(q3::facetype::patch, 0, 0, 9, 0, 0, 0x7fffffff, 0x7fffffff)};
+    EXPECT_THROW(bsp->setLevel(huge, resolver), InvalidArgumentException);
+    ref<q3::q3bsp> far = makeLevel();
+    far->mFaces = {face(q3::facetype::polygon, 0, 0x7ffffff0, 4, 0x7ffffffe, 6),
+                   face(q3::facetype::patch, 1, 0x7ffffff0, 9, 0, 0, 3, 3)};
+    far->mBrushes = {q3::Brush{0x7ffffff0, 0x7ffffff0, 0}};
+    bsp->setLevel(far, resolver);
+    for (uint16_t i : indices(bsp->getBatches()[0].indexBuffer)) {
+        EXPECT_EQ(i, 0u);
+    }
+    TraceResult result;
+    const float start[3] = {-1, 0.5f, 0.5f}, end[3] = {2, 0.5f, 0.5f};
+    bsp->trace(result, start, end, 0.0f);
+    EXPECT_EQ(result.fraction, 1.0f);
+}

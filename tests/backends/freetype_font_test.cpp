@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 
 #include "engine/cpp/video/freetype_font/freetype_font.h"
 #include "engine/cpp/video/null/null_display.h"
@@ -235,18 +234,22 @@ TEST_F(FreeTypeFontTest, DamagedFontFilesThrow) {
     EXPECT_THROW(FreeTypeFont(display.get(), streamOf(readFile(FIXED_FONT)), 2000, true, offset),
                  InvalidArgumentException);
 
-    // Truncations and random damage: a font or an exception, never a crash.
+    // Truncations and damaged tables: a font or an exception, never a crash.
+    // (Random damage is the fuzz target's work.)
     std::vector<uint8_t> full = readFile(FIXED_FONT);
-    std::mt19937 random(99);
-    for (int round = 0; round < 40; ++round) {
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t cut : {size_t(12), size_t(100), full.size() / 8, full.size() / 3, full.size() / 2, full.size() - 1}) {
+        damaged.emplace_back(full.begin(), full.begin() + long(cut));
+    }
+    // The table directory (offsets and lengths) and bytes inside the tables.
+    for (size_t at : {size_t(4), size_t(12 + 8), size_t(12 + 12), size_t(12 + 16 + 8), full.size() / 4, full.size() / 2}) {
         std::vector<uint8_t> bytes = full;
-        if (round % 2 == 0) {
-            bytes.resize(random() % full.size());
-        } else {
-            for (int i = 0; i < 20; ++i) {
-                bytes[random() % bytes.size()] = uint8_t(random());
-            }
+        for (size_t k = at; k < std::min(at + 4, bytes.size()); ++k) {
+            bytes[k] = 0xff;
         }
+        damaged.push_back(bytes);
+    }
+    for (const std::vector<uint8_t>& bytes : damaged) {
         try {
             FreeTypeFont font(display.get(), streamOf(bytes), 10, true, offset);
             EXPECT_TRUE(font.getTexture());

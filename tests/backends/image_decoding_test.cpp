@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "engine/cpp/video/corona_image/corona_image.h"
 #include "engine/cpp/video/image_header.h"
@@ -88,7 +87,9 @@ std::vector<Case> cases() {
         {"jpeg grey", [=] { return writeJpeg(rgb, true); }, grey, PixelFormat::RGB, 8},
         {"gif", [=] { return writeGif(pal, -1, false); }, pal, PixelFormat::RGB, 0},
         {"gif interlaced", [=] { return writeGif(pal, -1, true); }, pal, PixelFormat::RGB, 0},
-        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, palTransparent, PixelFormat::RGBA, 0},
+        // A palette picture is RGB even with a transparent entry, whose pixels
+        // keep the entry's colour; a PNG's tRNS entry is alpha, not palette.
+        {"gif with transparency", [=] { return writeGif(pal, 0, false); }, pal, PixelFormat::RGB, 0},
         {"bmp 24 bits", [=] { return writeBmp24(rgb, false); }, rgb, PixelFormat::RGB, 0},
         {"bmp 24 bits top down", [=] { return writeBmp24(rgb, true); }, rgb, PixelFormat::RGB, 0},
         {"bmp 32 bits", [=] { return writeBmp32(rgba); }, rgba, PixelFormat::RGBA, 0},
@@ -220,26 +221,35 @@ TEST(ImageDecoding, TruncatedFilesFailOrGiveTheWholePicture) {
     }
 }
 
-TEST(ImageDecoding, RandomDamageNeverCrashes) {
-    std::mt19937 random(1234);
+TEST(ImageDecoding, DamagedHeadersAndDataFailOrGiveAWholePicture) {
+    // A fixed set of damages (random damage is the fuzz targets' work):
+    // every one of the first 128 bytes, where the sizes, depths, planes,
+    // palette counts and offsets lie, set to all ones and to zero, and the
+    // middle and last bytes of the data. The result is a picture whose block
+    // is as large as it claims, or the loader's failure.
     for (const Case& c : cases()) {
-        Bytes full = c.make();
-        for (int round = 0; round < 150; ++round) {
+        const Bytes full = c.make();
+        std::vector<std::pair<size_t, uint8_t>> damages;
+        for (size_t at = 0; at < std::min<size_t>(full.size(), 128); ++at) {
+            damages.push_back({at, 0xff});
+            damages.push_back({at, 0x00});
+        }
+        damages.push_back({full.size() / 2, 0xff});
+        damages.push_back({full.size() - 1, 0x00});
+        for (const auto& damage : damages) {
             Bytes damaged = full;
-            int changes = 1 + int(random() % 4);
-            for (int i = 0; i < changes; ++i) {
-                damaged[random() % damaged.size()] = uint8_t(random());
-            }
+            damaged[damage.first] = damage.second;
             try {
                 ref<Image> image = loadImage(streamOf(damaged));
-                ASSERT_GT(image->mWidth, 0);
-                ASSERT_GT(image->mHeight, 0);
-                ASSERT_TRUE(image->format == PixelFormat::RGB || image->format == PixelFormat::RGBA);
+                ASSERT_GT(image->mWidth, 0) << c.name;
+                ASSERT_GT(image->mHeight, 0) << c.name;
+                ASSERT_TRUE(image->format == PixelFormat::RGB || image->format == PixelFormat::RGBA) << c.name;
                 // Touch the last byte: the block is as large as it claims.
                 volatile uint8_t last = image->pixels[size_t(image->pitch) * image->mHeight - 1];
                 (void)last;
             } catch (const SystemException& e) {
-                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed") << c.name;
+                EXPECT_EQ(e.getMessage(), "corona::OpenImage() failed")
+                    << c.name << ", byte " << damage.first << " set to " << int(damage.second);
             }
         }
     }
@@ -266,6 +276,85 @@ TEST(ImageDecoding, HugeSizesAreRefusedBeforeAllocating) {
     tga[14] = 0xff;
     tga[15] = 0xff;
     EXPECT_NE(openFailureCause(tga).find("too large"), std::string::npos);
+    // A palette GIF whose screen fits as indices but not as the RGB picture
+    // it becomes: refused as too large, not failing in the conversion.
+    Bytes gif = writeGif(palettePicture(), -1, false);
+    gif[6] = uint8_t(10000 & 0xff), gif[7] = uint8_t(10000 >> 8);
+    gif[8] = uint8_t(9000 & 0xff), gif[9] = uint8_t(9000 >> 8);
+    EXPECT_NE(openFailureCause(gif).find("too large"), std::string::npos);
+}
+
+namespace {
+void put16le(Bytes& b, size_t at, unsigned v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void put32le(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    }
+}
+
+// A PCX header: 8 or 1 bits, planes, bytes per line, and the picture's size.
+Bytes pcxOf(int bits, int planes, unsigned bytesPerLine, unsigned width, unsigned height, size_t dataBytes) {
+    Bytes b(128, 0);
+    b[0] = 0x0a, b[1] = 5, b[2] = 1, b[3] = uint8_t(bits);
+    put16le(b, 8, width - 1);
+    put16le(b, 10, height - 1);
+    b[65] = uint8_t(planes);
+    put16le(b, 66, bytesPerLine);
+    b.resize(128 + dataBytes, 0x11);
+    if (bits == 8 && planes == 1 && dataBytes >= 769) {
+        b[b.size() - 769] = 0x0c;  // the 256-colour palette's marker
+    }
+    return b;
+}
+
+Bytes tgaOf(uint8_t type, unsigned width, unsigned height, int depth, size_t dataBytes) {
+    Bytes b(18, 0);
+    b[2] = type;
+    put16le(b, 12, width);
+    put16le(b, 14, height);
+    b[16] = uint8_t(depth);
+    b.resize(18 + dataBytes, 0x22);
+    return b;
+}
+}  // namespace
+
+TEST(ImageDecoding, DataTheFileCannotHoldIsRefusedBeforeAllocating) {
+    // Each header asks for far more pixel memory than its file could fill;
+    // the decoder must say so from the header and the file's length alone.
+    Bytes bmp = writeBmp8(palettePicture(), false);
+    const uint32_t pixelOffset = uint32_t(bmp[10] | bmp[11] << 8 | bmp[12] << 16 | uint32_t(bmp[13]) << 24);
+    put32le(bmp, 18, 4000);
+    put32le(bmp, 22, 4000);
+    bmp.resize(pixelOffset + 100);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        // 142 bytes whose 65535 bytes a line for a picture one pixel wide
+        // once meant 4 GB of line buffer.
+        {"pcx with lines far longer than its width", pcxOf(8, 1, 65535, 1, 65535, 14),
+         "PCX line longer than the picture's width needs"},
+        {"pcx planar, lines far longer than its width", pcxOf(1, 4, 4096, 8, 65535, 14),
+         "PCX line longer than the picture's width needs"},
+        {"pcx 256 colours without the data", pcxOf(8, 1, 1000, 1000, 60000, 100 + 769),
+         "PCX file too short for its picture"},
+        {"pcx 24 bits without the data", pcxOf(8, 3, 2000, 2000, 20000, 14), "PCX file too short for its picture"},
+        {"tga of 22 bytes", tgaOf(2, 3500, 3500, 32, 4), "TGA file too short for its picture"},
+        {"tga run-length of 22 bytes", tgaOf(10, 3500, 3500, 32, 4), "TGA file too short for its picture"},
+        {"tga grey without the data", tgaOf(3, 6000, 6000, 8, 1000), "TGA file too short for its picture"},
+        {"bmp of 256 colours without its rows", bmp, "BMP file too short for its picture"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(openFailureCause(c.bytes).find(c.reason), std::string::npos) << c.what;
+    }
+    // Lines padded to an even or a four-byte count are what writers do.
+    Picture narrow = palettePicture();
+    EXPECT_TRUE(loadImage(streamOf(writePcx8(narrow))));
+    EXPECT_TRUE(loadImage(streamOf(writePcx16Colours(narrow))));
 }
 
 TEST(ImageDecoding, StreamErrorsPassThrough) {

@@ -94,7 +94,7 @@ TEST(FormulaAtom, SetterFailuresLeaveTheAtomUnchanged) {
         EXPECT_EQ(e.getMessage(), "type must be a special value");
     }
     EXPECT_THROW(atom->setUnary(A::add, c(1)), InvalidArgumentException);
-    EXPECT_THROW(FormulaAtom(A::sin), InvalidArgumentException);
+    EXPECT_THROW(FormulaAtom{A::sin}, InvalidArgumentException);
     EXPECT_EQ(atom->type, A::constant);
     EXPECT_EQ(atom->evaluate(nullptr), 4.0f);
 

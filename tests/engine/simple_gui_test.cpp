@@ -260,6 +260,11 @@ TEST_F(GuiPointerTest, ResetDropsPendingEvents) {
     gui->reset(false);
     gui->update();
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(gui->getListener(0), nullptr);
+    // The listeners stay and take the next events.
+    ASSERT_NE(gui->getListener(0), nullptr);
+    x(0.2f, -0.2f);
+    y(0.2f, 0.1f);
+    gui->update();
+    EXPECT_FALSE(log.empty());
     EXPECT_THROW(gui->setListener(3, nullptr), ArrayIndexOutOfBoundsException);
 }

@@ -484,4 +484,31 @@ TEST_F(BoardPests, DyingHeadingPestsDoNotMove) {
     EXPECT_FLOAT_EQ(bee->mFrameRate, 60.0f);
 }
 
+TEST_F(BoardPests, SnailRunsOnThroughATeleporter) {
+    BoardSession& s = f.start({"S.i...o...#", "###########"}, PlayOptions(),
+                              {{'S', "slider_item_5"}, {'i', "teleport_entrance_0"}, {'o', "teleport_exit_0"}});
+    auto* snail = get<SliderItem>(0, 1);
+    hold(0, 1);
+    s.target(2, 1);
+    f.step(2);
+    s.release();
+    bool teleported = false;
+    for (int i = 0; i < 200; ++i) {
+        f.step();
+        if (snail->hasFlag(GameObject::TELEPORTING)) {
+            teleported = true;
+            EXPECT_EQ(snail->mStupidInfo.mHeading, orientation::east);
+            EXPECT_TRUE(snail->hasKeyH());
+        }
+        if (teleported && snail->mStupidInfo.mHeading == orientation::none) {
+            break;
+        }
+    }
+    EXPECT_TRUE(teleported);
+    EXPECT_FLOAT_EQ(snail->mPosition.x, 9.0f);  // on from the exit to the wall
+    EXPECT_EQ(snail->mStupidInfo.mHeading, orientation::none);
+    EXPECT_EQ(f.board().mFreeDragKeys, 0xFu);
+    EXPECT_EQ(f.board().mMoves, 1);
+}
+
 }  // namespace

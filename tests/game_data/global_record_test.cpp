@@ -27,7 +27,7 @@ TEST(GlobalRecord, StartsEmpty) {
     for (uint8_t byte : g_versionHash) {
         EXPECT_EQ(0, byte);
     }
-    EXPECT_FALSE(g_quitRequested);
+    EXPECT_FALSE(g_closeRequested);
 }
 
 TEST(GlobalRecord, NamesAreTheRecordsMembers) {

@@ -150,6 +150,11 @@ TEST_F(MediaDialog, EmptyNameAndTimeFormat) {
     EXPECT_EQ(text(d->mCells[3]), " ");
     EXPECT_EQ(text(d->mCells[4]), "7");
     EXPECT_EQ(text(d->mCells[5]), "61.70");
+    // Moves are printed as a signed count, as the records' own "%d" is.
+    records.clear();
+    addResult("garden.start1", 3000000000u, 1, "Big");
+    d = new BoardCompletionStatusDialog(f2(0, 0), 15.0f, records, *board, 0);
+    EXPECT_EQ(text(d->mCells[4]), formatString("%d", int(3000000000u)));
     // The board writes the name being typed into the row's name cell.
     d->mCells[BoardCompletionStatusDialog::nameCell(0)]->setText("Ada");
     EXPECT_EQ(text(d->mCells[3]), "Ada");

@@ -34,10 +34,17 @@ namespace shader = tovak::engine::video::shader;
 
 inline std::filesystem::path dataTree() { return std::filesystem::path(VANTREL_BINARY_DIR) / "distdata"; }
 
-// Refuses to open the named paths, as if the files were missing.
+// Refuses to open the named paths and says they are not there, as if the
+// files were missing (a chain then reads them from its next member).
 class HidingFileSystem : public io::ChrootFileSystem {
 public:
     HidingFileSystem(ref<io::IFileSystem> base, const io::tepath& root) : io::ChrootFileSystem(base, root) {}
+    bool exists(const io::tepath& path) override {
+        return !hidden.count(path.toString()) && io::ChrootFileSystem::exists(path);
+    }
+    bool isFile(const io::tepath& path) override {
+        return !hidden.count(path.toString()) && io::ChrootFileSystem::isFile(path);
+    }
     ref<io::IStream> open(const io::tepath& path, io::OpenMode::t mode) override {
         if (hidden.count(path.toString())) {
             throw io::FileNotFoundException(path.toString());

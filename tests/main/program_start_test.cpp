@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -61,7 +62,40 @@ TEST(ProgramStart, AFailedStartIsTheExitCode) {
     run.stderrFile = dir / "stderr.txt";
     EXPECT_EQ(runProgram({PROGRAM}, run), 255);
     // The log file is not named yet: the report goes to the error stream.
-    EXPECT_NE(dir.read("stderr.txt").find("[INFO] Exception tovak::Win32Exception: Win32 exception: 2"),
+    const std::string errors = dir.read("stderr.txt");
+    EXPECT_NE(errors.find("[ERROR] cannot create the base directory '" + (dir / "no/such/dir") +
+                          "': No such file or directory"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("[INFO] Exception tovak::Win32Exception: Win32 exception: 2"), std::string::npos) << errors;
+}
+
+TEST(ProgramStart, ALogThatCannotBeWrittenIsAFailedStart) {
+    TempDir dir;
+    // The first log name is a link to a place that cannot be created.
+    ASSERT_EQ(::symlink((dir / "no/such/dir/log").c_str(), (dir / "vantrel.0.log").c_str()), 0);
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"VANTREL_REGISTRY_USER=" + (dir / "registry")};
+    run.stderrFile = dir / "stderr.txt";
+    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+    EXPECT_NE(dir.read("stderr.txt").find("cannot write the log file 'vantrel.0.log': No such file or directory"),
               std::string::npos)
         << dir.read("stderr.txt");
+}
+
+TEST(ProgramStart, AFailedStartIsToldInOneLineOnTheErrorStream) {
+    TempDir dir;
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"DISPLAY="};
+    run.stderrFile = dir / "stderr.txt";
+    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+    const std::string err = dir.read("stderr.txt");
+    // The last line names the failure and the log that has the rest.
+    ASSERT_GT(err.size(), 1u);
+    const size_t start = err.rfind('\n', err.size() - 2);
+    const std::string last = err.substr(start == std::string::npos ? 0 : start + 1);
+    EXPECT_EQ(last.rfind("vantrel: the game could not start: tovak::InitializationException: ", 0), 0u) << err;
+    EXPECT_NE(last.find("(the log is vantrel.0.log)\n"), std::string::npos) << last;
 }

@@ -174,7 +174,7 @@ def main():
 
         # Failures: not an archive, another key text.
         r = run(tool, "list", os.path.join(tree, "distdata", "leveldata.txt"))
-        check(r.returncode != 0 and b"cannot open tdist" in r.stderr, "a text file is no archive")
+        check(r.returncode != 0 and b"is not a tdist archive" in r.stderr, "a text file is no archive")
         wrong = os.path.join(work, "wrong.tdist")
         ref.write_archive(wrong, [("x", b"y")], b"k" * 40)
         r = run(tool, "list", wrong)

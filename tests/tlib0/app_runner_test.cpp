@@ -126,6 +126,24 @@ TEST(AppRunner, RotationKeepsTenOwnLogsAndNothingElseIsTouched) {
     EXPECT_EQ(dir.read("notes (1).txt"), "keep");
 }
 
+TEST(AppRunner, ALogThatCannotBeWrittenEndsTheStart) {
+    TempDir dir;
+    // The chosen name leads nowhere that can be created (a dangling link,
+    // which also stops root, for whom no permission would).
+    ASSERT_EQ(::symlink((dir / "no/such/dir/log").c_str(), (dir / "vantrel.0.log").c_str()), 0);
+    std::string previous = getLogFileName();
+    try {
+        WorkingDirectory cwd(dir.path());
+        AppInfo info;
+        info.name = "vantrel";
+        initApplication(&info, dir.path());
+        ADD_FAILURE() << "started without a log";
+    } catch (const io::IOException& e) {
+        EXPECT_EQ(e.getMessage(), "cannot write the log file 'vantrel.0.log': No such file or directory");
+    }
+    setLogFileName(previous.c_str());
+}
+
 namespace {
 
 int returnsSeven(AppArgs*) { return 7; }
@@ -164,6 +182,34 @@ TEST(AppRunnerDeathTest, ResultCodesAndReports) {
     EXPECT_EXIT(runAndCheck(&throwsStd, -2, "[INFO] std::exception during execution: 'bad thing'"),
                 testing::ExitedWithCode(0), "");
     EXPECT_EXIT(runAndCheck(&throwsInt, -3, "[INFO] unknown error during execution"), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Child process: the runner in a working directory that cannot be listed
+// (no read permission; root, whom permissions do not stop, first becomes
+// nobody) reports why and returns -1.
+void runInUnreadableDirectory() {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ::mkdir((dir / "closed").c_str(), 0300);
+    WorkingDirectory cwd(dir / "closed");
+    if (::geteuid() == 0 && ::setuid(65534) != 0) {
+        _exit(2);
+    }
+    AppInfo info;
+    info.name = "vantrel";
+    char arg0[] = "vantrel";
+    char* argv[] = {arg0, nullptr};
+    _exit(runApplication(1, argv, &info, &returnsSeven) == -1 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(AppRunnerDeathTest, AWorkingDirectoryThatCannotBeListedEndsTheStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runInUnreadableDirectory(), testing::ExitedWithCode(0),
+                "Exception tovak::Win32Exception: Win32 exception: 13 'Permission denied'");
 }
 
 TEST(AppRunnerDeathTest, EmptyNameAborts) {

@@ -9,12 +9,17 @@
 
 using namespace tovak;
 
-__attribute__((noinline)) void vantrelTestWriteThroughNull() {
+// The faults below are made on purpose, for the fault signal handler to turn
+// into exceptions: the sanitizers must not report them first, so these two
+// functions, and nothing else, are built without their checks.
+#define VANTREL_DELIBERATE_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+VANTREL_DELIBERATE_FAULT void vantrelTestWriteThroughNull() {
     volatile int* volatile p = nullptr;
     *p = 1;
 }
 
-__attribute__((noinline)) int vantrelTestDivide(int a, int b) {
+VANTREL_DELIBERATE_FAULT int vantrelTestDivide(int a, int b) {
     volatile int x = a;
     volatile int y = b;
     return x / y;

@@ -103,6 +103,16 @@ TEST(Guid, ComparisonIsBytewiseUnsigned) {
     EXPECT_EQ(copy, high);
 }
 
+// Made by this file's static initialiser, which the linker runs before the
+// base library's own.
+const Guid gMadeDuringStaticInitialisation[2] = {Guid::random(), Guid::random()};
+
+TEST(Guid, IdentifiersMadeDuringStaticInitialisationAreRandom) {
+    EXPECT_NE(gMadeDuringStaticInitialisation[0], Guid());
+    EXPECT_NE(gMadeDuringStaticInitialisation[1], Guid());
+    EXPECT_NE(gMadeDuringStaticInitialisation[0], gMadeDuringStaticInitialisation[1]);
+}
+
 TEST(Guid, RandomIdentifiersDiffer) {
     Guid a = Guid::random();
     Guid b = Guid::random();

@@ -130,3 +130,31 @@ TEST(CheckedCast, ConvertsOrThrowsWithUnqualifiedName) {
         EXPECT_EQ(e.getMessage(), "Square");
     }
 }
+
+namespace {
+class CountedShape : public IShape, public SimpleIObject {
+public:
+    explicit CountedShape(int* destroyed) : mDestroyed(destroyed) {}
+    ~CountedShape() override { ++*mDestroyed; }
+    int sides() override { return 3; }
+    int* mDestroyed;
+};
+
+ref<IShape> makeOnlyReference(int* destroyed) { return ref<IShape>(new CountedShape(destroyed)); }
+}  // namespace
+
+TEST(CheckedCast, AReferenceHandedOverByValueKeepsItsObjectAlive) {
+    // The temporary holds the object's only reference: the result must hold
+    // one of its own rather than point at an object the temporary took along.
+    int destroyed = 0;
+    ref<CountedShape> shape = checked_cast<CountedShape>(makeOnlyReference(&destroyed));
+    EXPECT_EQ(destroyed, 0);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->getRefCount__(), 1);
+    EXPECT_EQ(shape->sides(), 3);
+    shape = nullptr;
+    EXPECT_EQ(destroyed, 1);
+    // A failed conversion releases the handed-over reference.
+    EXPECT_THROW(checked_cast<Square>(makeOnlyReference(&destroyed)), ClassCastException);
+    EXPECT_EQ(destroyed, 2);
+}

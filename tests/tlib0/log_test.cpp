@@ -91,6 +91,23 @@ TEST(Log, ChannelNames) {
     }
 }
 
+TEST(Log, TraceScopeNamesFromEitherCompiler) {
+    struct Case {
+        const char* pretty;
+        const char* name;
+    } cases[] = {
+        {"void tovak::vantrel::init_media()", "tovak::vantrel::init_media"},
+        {"void {anonymous}::nestedScopes()", "{anonymous}::nestedScopes"},
+        // clang's spelling of the same function
+        {"void (anonymous namespace)::nestedScopes()", "{anonymous}::nestedScopes"},
+        {"int a::(anonymous namespace)::B<std::pair<int, int> >::operator()(int) const",
+         "a::{anonymous}::B<std::pair<int, int> >::operator()"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qualifiedFunctionName(c.pretty), c.name) << c.pretty;
+    }
+}
+
 TEST(Log, ThreadsWriteWholeLines) {
     LogCapture capture;
     std::vector<std::thread> threads;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "log_capture.h"
 #include "tlib0/cpp/profile.h"
 
@@ -12,10 +15,10 @@ TEST(Profile, SamplesCountTotalsMinAndMax) {
         node.mCount += 1;
         ProfileSample::record(node, d);
     }
-    EXPECT_EQ(node.mCount, 3);
-    EXPECT_EQ(node.mTotal, 16u);
-    EXPECT_EQ(node.mMin, 2u);
-    EXPECT_EQ(node.mMax, 9u);
+    EXPECT_EQ(node.mCount.load(), 3);
+    EXPECT_EQ(node.mTotal.load(), 16u);
+    EXPECT_EQ(node.mMin.load(), 2u);
+    EXPECT_EQ(node.mMax.load(), 9u);
 }
 
 TEST(Profile, ReportHeaderAndRowsInOrderOfFirstUse) {
@@ -36,6 +39,41 @@ TEST(Profile, ReportHeaderAndRowsInOrderOfFirstUse) {
     EXPECT_NE(report.find("        2 zeta section\n"), std::string::npos) << report;
 }
 
+namespace {
+ProfileNode& sharedSection() {
+    static ProfileNode node("shared by threads");
+    return node;
+}
+}  // namespace
+
+TEST(Profile, SectionsCountEveryRunOfEveryThread) {
+    // Reference counting enters a section on every change, from any thread;
+    // no run may be lost and no run may measure another thread's time.
+    constexpr int THREADS = 8;
+    constexpr int RUNS = 20000;
+    ProfileNode& node = sharedSection();
+    const uint64_t begin = ticksSinceStart();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&node] {
+            for (int i = 0; i < RUNS; ++i) {
+                ProfileSample sample(node);
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    const uint64_t wall = ticksSinceStart() - begin;
+    EXPECT_EQ(node.mCount.load(), THREADS * RUNS);
+    EXPECT_LE(node.mMin.load(), node.mMax.load());
+    // Each run lies inside the test, so none is longer than it, and the runs
+    // of one thread never overlap, so they add up to at most its share.
+    EXPECT_LE(node.mMax.load(), wall);
+    EXPECT_LE(node.mTotal.load(), wall * THREADS);
+    EXPECT_NE(getProfileReport().find(formatString("% 8d shared by threads\n", THREADS * RUNS)), std::string::npos);
+}
+
 TEST(Profile, ReportNumbersForAKnownRate) {
     uint64_t saved = g_tscTicksPerSecond;
     g_tscTicksPerSecond = 2000000000ull;
@@ -54,12 +92,13 @@ TEST(Profile, ReportNumbersForAKnownRate) {
 TEST(Profile, SectionsBeyondTheTableAreIgnored) {
     LogCapture capture;
     std::vector<std::unique_ptr<ProfileNode>> nodes;
-    int before = gCurrentNodeNum;
+    int before = gCurrentNodeNum.load();
     while (gCurrentNodeNum < PROFILE_NODES_MAX) {
         nodes.push_back(std::make_unique<ProfileNode>("filler"));
     }
-    new ProfileNode("beyond the table");
-    EXPECT_EQ(gCurrentNodeNum, PROFILE_NODES_MAX);
+    // Made as a section's record is, once for the process.
+    static ProfileNode beyond("beyond the table");
+    EXPECT_EQ(gCurrentNodeNum.load(), PROFILE_NODES_MAX);
     EXPECT_GE(before, 0);
     EXPECT_EQ(getProfileReport().find("beyond the table"), std::string::npos);
     EXPECT_NE(capture.text().find("[VERIFY] gCurrentNodeNum < TE_ARRAY_COUNT(gProfileNodes)"), std::string::npos);

@@ -139,7 +139,9 @@ int throwTovak(void*) { throw InvalidArgumentException("bad argument here"); }
 int throwStd(void*) { throw std::runtime_error("std failure"); }
 int throwInt(void*) { throw 42; }
 
-int faultInThread(void* p) {
+// A deliberate fault for the thread's fault translation: built without the
+// sanitizers' checks, which would report it before the signal is raised.
+__attribute__((no_sanitize("address", "undefined"))) int faultInThread(void* p) {
     volatile int* target = static_cast<volatile int*>(p);
     *target = 1;  // p is null: a hardware fault
     return 0;

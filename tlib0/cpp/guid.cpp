@@ -7,32 +7,45 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sys/clock.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/util.h"
 #include "tlib0/cpp/win32/win32_thread.h"
-#include "tlib0/cpp/win32/win32_time.h"
 
 namespace tovak {
 
 namespace {
 
-// The identifiers' generator, seeded once at static initialisation.
-boost::random::mt19937 gGuidGenerator;  // Boost's default seed
-boost::random::uniform_int_distribution<int> gGuidByte(0, 255);
-// Tasks are made on several threads; the generator's state is kept whole.
-std::mutex gGuidLock;
+// The identifiers' generator with its distribution and lock, made and seeded
+// at its first use, so that a Guid made from another file's static
+// initialiser finds it ready whatever the order in which files initialise.
+struct GuidGenerator {
+    boost::random::mt19937 engine;  // Boost's default seed, then reseeded
+    boost::random::uniform_int_distribution<int> byte{0, 255};
+    // Tasks are made on several threads; the generator's state is kept whole.
+    std::mutex lock;
 
-struct GuidGeneratorSeeder {
-    GuidGeneratorSeeder() {
-        uint64_t t0 = ticksSinceStart();
+    GuidGenerator() {
+        // The raw counter, not ticksSinceStart: the clock's calibration may
+        // not have run yet. Only differences and low bits are used.
+        uint64_t t0 = platform::sys::readTimeStampCounter();
         thread::sleep(7);
-        uint64_t t1 = ticksSinceStart();
+        uint64_t t1 = platform::sys::readTimeStampCounter();
         thread::sleep(13);
-        uint64_t t2 = ticksSinceStart();
+        uint64_t t2 = platform::sys::readTimeStampCounter();
         uint32_t seed = uint32_t(t2) ^ uint32_t(t1 - t0);
-        gGuidGenerator.seed(seed);
+        engine.seed(seed);
     }
-} gGuidGeneratorSeeder;
+};
+
+GuidGenerator& guidGenerator() {
+    // Never destroyed: identifiers may be made during static destruction.
+    static GuidGenerator* generator = new GuidGenerator;
+    return *generator;
+}
+
+// Seeds the generator during static initialisation at the latest.
+[[maybe_unused]] const bool gGuidGeneratorSeeded = (guidGenerator(), true);
 
 bool parseHexPair(const std::string& text, size_t pos, uint8_t& out) {
     if (pos + 2 > text.size() || !std::isxdigit(uint8_t(text[pos])) ||
@@ -110,9 +123,10 @@ Guid::Guid(const std::string& text) {
 
 Guid Guid::random() {
     Guid g;
-    std::lock_guard<std::mutex> lock(gGuidLock);
+    GuidGenerator& generator = guidGenerator();
+    std::lock_guard<std::mutex> lock(generator.lock);
     for (int i = 0; i < 16; ++i) {
-        g.mBytes[i] = uint8_t(gGuidByte(gGuidGenerator));
+        g.mBytes[i] = uint8_t(generator.byte(generator.engine));
     }
     return g;
 }

@@ -118,4 +118,13 @@ T* checked_cast(const ref<U>& source) {
     return checked_cast<T>(source.get());
 }
 
+// The form for a reference handed over by value (a temporary, or one the
+// caller moves in). That reference may be the object's last, so the result
+// is a counting reference to the converted object, never a plain pointer
+// that would outlive it; a failure releases the source as it leaves.
+template <class T, class U>
+ref<T> checked_cast(ref<U>&& source) {
+    return ref<T>(checked_cast<T>(source.get()));
+}
+
 }  // namespace tovak

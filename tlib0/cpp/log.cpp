@@ -1,8 +1,10 @@
 #include "tlib0/cpp/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/sys/debugger.h"
 #include "platform/sys/thread_id.h"
@@ -47,6 +49,7 @@ struct Writer {
     std::mutex lock;
     std::string fileName = "c:/tovak.log";
     FILE* file = nullptr;
+    int openError = 0;
     bool continuation = false;
     bool console = true;
 };
@@ -81,6 +84,7 @@ void writeLine(const char* levelName, const std::string& name, int line, const c
     std::lock_guard<std::mutex> guard(w.lock);
     if (!w.file) {
         w.file = std::fopen(w.fileName.c_str(), "w");
+        w.openError = w.file ? 0 : errno;
     }
     char text[LINE_MAX + 2];
     int n;
@@ -146,7 +150,15 @@ void FileLogger::log(int level, int line, const char* format, va_list args) {
     }
 }
 
-FileLogger* registerFileLogger(const char* path) { return new FileLogger(path); }
+FileLogger* registerFileLogger(const char* path) {
+    // Every channel stays listed, and so reachable, until the process ends.
+    static std::mutex* lock = new std::mutex;
+    static std::vector<FileLogger*>* channels = new std::vector<FileLogger*>;
+    FileLogger* logger = new FileLogger(path);
+    std::lock_guard<std::mutex> guard(*lock);
+    channels->push_back(logger);
+    return logger;
+}
 
 void logPrintf(FileLogger* logger, int level, int line, const char* format, ...) {
     if (!logger) {
@@ -177,7 +189,20 @@ bool setLogFileName(const char* name) {
         w.file = nullptr;
     }
     w.fileName = name ? name : "";
+    w.openError = 0;
     return wasOpen;
+}
+
+void setLogToConsole(bool on) {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.console = on;
+}
+
+int logFileError() {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> guard(w.lock);
+    return w.openError;
 }
 
 std::string getLogFileName() {

@@ -19,6 +19,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "tlib0/cpp/util.h"  // TE_CONCAT
+
 namespace tovak {
 
 struct LogLevel {
@@ -73,6 +75,13 @@ void logPrintfNoLine(FileLogger* logger, int level, const char* format, ...)
 // Returns whether a file was open.
 bool setLogFileName(const char* name);
 std::string getLogFileName();
+// Whether lines also go to the standard error stream (on from the start). A
+// tool that reports its errors itself turns it off; the game never does.
+void setLogToConsole(bool on);
+
+// The error number of the last failed attempt to open the log file under its
+// current name; 0 while it is open or before any line tried it.
+int logFileError();
 
 // The calling thread's trace-scope indentation.
 int currentLogIndentation();
@@ -148,10 +157,5 @@ namespace {
                                      __VA_ARGS__);                                            \
         ::abort();                                                                            \
     } while (0)
-
-#ifndef TE_CONCAT
-#define TE_CONCAT_INNER__(a, b) a##b
-#define TE_CONCAT(a, b) TE_CONCAT_INNER__(a, b)
-#endif
 
 #include <cstdlib>

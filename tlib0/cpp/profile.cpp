@@ -7,8 +7,8 @@
 namespace tovak {
 
 ProfileNode* gProfileNodes[PROFILE_NODES_MAX];
-int gCurrentNodeNum = 0;
-bool gProfileNodeHasDestructed = false;
+std::atomic<int> gCurrentNodeNum{0};
+std::atomic<bool> gProfileNodeHasDestructed{false};
 
 namespace {
 std::mutex& registryLock() {
@@ -19,16 +19,18 @@ std::mutex& registryLock() {
 
 ProfileNode::ProfileNode(const char* name)
     : mName(name), mCount(0), mTotal(0), mMin(~uint64_t(0)), mMax(0), mStart(0) {
+    int registered;
     {
         std::lock_guard<std::mutex> guard(registryLock());
         // The table is checked before storing: sections beyond it are counted
         // as usual but left out of the report.
-        if (gCurrentNodeNum < PROFILE_NODES_MAX) {
-            gProfileNodes[gCurrentNodeNum] = this;
-            ++gCurrentNodeNum;
+        registered = gCurrentNodeNum.load();
+        if (registered < PROFILE_NODES_MAX) {
+            gProfileNodes[registered] = this;
+            gCurrentNodeNum.store(++registered);
         }
     }
-    if (!(gCurrentNodeNum < int(TE_ARRAY_COUNT(gProfileNodes)))) {
+    if (!(registered < int(TE_ARRAY_COUNT(gProfileNodes)))) {
         detail::failedCheck(g_fileLogger, LogLevel::VERIFY, __LINE__, "%s",
                             "gCurrentNodeNum < TE_ARRAY_COUNT(gProfileNodes)");
     }
@@ -44,14 +46,20 @@ std::string getProfileReport() {
     int count;
     {
         std::lock_guard<std::mutex> guard(registryLock());
-        count = gCurrentNodeNum;
+        count = gCurrentNodeNum.load();
     }
     for (int i = 0; i < count; ++i) {
         const ProfileNode* n = gProfileNodes[i];
-        double avg = n->mCount ? double(n->mTotal) / double(n->mCount) * factor : 0.0;
-        double mn = n->mCount ? double(n->mMin) * factor : 0.0;
-        text += formatString("%8.2f %8.2f %8.2f % 24.0f % 8d %s\n", avg, mn, double(n->mMax) * factor,
-                             double(n->mTotal), n->mCount, n->mName);
+        // Each counter is read once; a section running meanwhile on another
+        // thread shows in this report or in the next.
+        const int32_t calls = n->mCount.load(std::memory_order_relaxed);
+        const uint64_t total = n->mTotal.load(std::memory_order_relaxed);
+        const uint64_t least = n->mMin.load(std::memory_order_relaxed);
+        const uint64_t most = n->mMax.load(std::memory_order_relaxed);
+        double avg = calls ? double(total) / double(calls) * factor : 0.0;
+        double mn = calls ? double(least) * factor : 0.0;
+        text += formatString("%8.2f %8.2f %8.2f % 24.0f % 8d %s\n", avg, mn, double(most) * factor, double(total),
+                             calls, n->mName);
     }
     return text;
 }

@@ -4,6 +4,7 @@
 //     void f() { TE_PROFILE_SECTION("Game::update"); ... }
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace tovak {
 
 constexpr int PROFILE_NODES_MAX = 128;
 
+// One section's counters. Any thread may run a section at any time, so the
+// counters are atomic and updated without a lock: the count and the total
+// by atomic addition, the shortest and longest time by compare-and-swap.
 struct ProfileNode {
     explicit ProfileNode(const char* name);
     ~ProfileNode();
@@ -21,44 +25,47 @@ struct ProfileNode {
     ProfileNode& operator=(const ProfileNode&) = delete;
 
     const char* mName;
-    int32_t mCount;
-    uint64_t mTotal;
-    uint64_t mMin;
-    uint64_t mMax;
-    uint64_t mStart;
+    std::atomic<int32_t> mCount;
+    std::atomic<uint64_t> mTotal;
+    std::atomic<uint64_t> mMin;
+    std::atomic<uint64_t> mMax;
+    // Ticks since start at the latest entry, on any thread.
+    std::atomic<uint64_t> mStart;
 };
 
+// Times one run of a section. The start is kept in the sample as well as in
+// the section, so that runs on several threads at once, or a section
+// entered again from inside itself, each measure their own time.
 class ProfileSample {
 public:
-    explicit ProfileSample(ProfileNode& node) : mNode(&node) {
-        node.mStart = ticksSinceStart();
-        node.mCount += 1;
+    explicit ProfileSample(ProfileNode& node) : mNode(&node), mStart(ticksSinceStart()) {
+        node.mStart.store(mStart, std::memory_order_relaxed);
+        node.mCount.fetch_add(1, std::memory_order_relaxed);
     }
-    ~ProfileSample() {
-        uint64_t elapsed = ticksSinceStart() - mNode->mStart;
-        record(*mNode, elapsed);
-    }
+    ~ProfileSample() { record(*mNode, ticksSinceStart() - mStart); }
     ProfileSample(const ProfileSample&) = delete;
     ProfileSample& operator=(const ProfileSample&) = delete;
 
+    // Adds one measured duration to the section's total, minimum and maximum.
     static void record(ProfileNode& node, uint64_t elapsed) {
-        if (elapsed < node.mMin) {
-            node.mMin = elapsed;
+        uint64_t least = node.mMin.load(std::memory_order_relaxed);
+        while (elapsed < least && !node.mMin.compare_exchange_weak(least, elapsed, std::memory_order_relaxed)) {
         }
-        if (elapsed > node.mMax) {
-            node.mMax = elapsed;
+        uint64_t most = node.mMax.load(std::memory_order_relaxed);
+        while (elapsed > most && !node.mMax.compare_exchange_weak(most, elapsed, std::memory_order_relaxed)) {
         }
-        node.mTotal += elapsed;
+        node.mTotal.fetch_add(elapsed, std::memory_order_relaxed);
     }
 
 private:
     ProfileNode* mNode;
+    uint64_t mStart;
 };
 
 // The registered sections, in order of first use.
 extern ProfileNode* gProfileNodes[PROFILE_NODES_MAX];
-extern int gCurrentNodeNum;
-extern bool gProfileNodeHasDestructed;
+extern std::atomic<int> gCurrentNodeNum;
+extern std::atomic<bool> gProfileNodeHasDestructed;
 
 std::string getProfileReport();
 

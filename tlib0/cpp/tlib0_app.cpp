@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sys/files.h"
+#include "platform/sys/last_error.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/std_filesystem.h"
 #include "tlib0/cpp/log.h"
@@ -49,13 +50,14 @@ namespace {
 
 // The files of the working directory with the extension ".log". Names that a
 // path cannot hold (a "notes (1).log", say) are none of this application's and
-// are passed over.
+// are passed over. A directory that cannot be listed throws Win32Exception.
 std::vector<io::tepath> logFiles(io::IFileSystem* fs) {
     std::vector<std::string> names;
     std::vector<io::tepath> logs;
+    clearLastError();
     if (!platform::sys::listDirectory(".", names)) {
-        clearLastError();
-        return logs;
+        checkLastError();
+        throw Win32Exception("Win32 exception: cannot list the working directory");
     }
     for (const std::string& name : names) {
         if (!io::isValidPathName(name)) {
@@ -152,6 +154,11 @@ void initApplication(const AppInfo* info, const std::string& baseDir) {
         TE_LOG(WARN)("some logging has already occured, to filename: '%s'", oldName.c_str());
     }
     TE_LOG(INFO)("start logging to: '%s'", name.c_str());
+    // That line opened the file; a log that cannot be written ends the start.
+    if (int error = logFileError()) {
+        throw io::IOException(formatString("cannot write the log file '%s': %s", name.c_str(),
+                                           platform::sys::errorText(error).c_str()));
+    }
 
     rotateLogs(fs.get(), info->name);
 }

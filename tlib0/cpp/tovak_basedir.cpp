@@ -1,6 +1,7 @@
 #include "tlib0/cpp/tovak_basedir.h"
 
 #include "platform/sys/files.h"
+#include "platform/sys/last_error.h"
 #include "platform/sys/shell.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/std_filesystem.h"
@@ -63,7 +64,17 @@ const std::string& initBaseDir(const char* programPath) {
         throw InitializationException("could not determine tovak base dir");
     }
     ref<io::IFileSystem> fs(new io::StdFileSystem);
-    fs->mkdir(io::tepath(g_tovak_basedir));
+    clearLastError();
+    try {
+        fs->mkdir(io::tepath(g_tovak_basedir));
+    } catch (const Exception& e) {
+        // Said at ERROR, which also reaches the error stream, with the path
+        // and the system's reason; the runner then reports the exception.
+        const int code = platform::sys::lastError();
+        const std::string reason = code ? platform::sys::errorText(code) : e.getMessage();
+        TE_LOG(ERROR)("cannot create the base directory '%s': %s", g_tovak_basedir.c_str(), reason.c_str());
+        throw;
+    }
     return g_tovak_basedir;
 }
 

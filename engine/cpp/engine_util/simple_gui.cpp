@@ -169,8 +169,12 @@ void GuiRoot::layout(const tuple<float, 2>& origin) {
 }
 
 void GuiRoot::reset(bool relayout) {
+    // The listeners stay: only what they hold queued is dropped.
     for (auto& l : listeners) {
-        l = ref<input_multiplexer::Listener>();
+        if (l) {
+            ref<input_multiplexer::Listener> held = l;
+            held->clear();
+        }
     }
     if (relayout && root) {
         tuple<float, 2> saved = root->position;

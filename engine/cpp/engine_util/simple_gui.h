@@ -127,8 +127,9 @@ public:
 
     // Lays the tree out and places the root at origin.
     void layout(const tuple<float, 2>& origin);
-    // Drops the listeners (pending events are discarded); relayout lays the
-    // root out again where it was.
+    // Empties the listeners (their pending events are discarded; they stay
+    // set and take the next events); relayout lays the root out again where
+    // it was.
     void reset(bool relayout);
     // Drains the listeners, merges their events by time (ties: slot order,
     // then arrival) and dispatches them to the tree in that order.

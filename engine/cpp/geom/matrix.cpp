@@ -98,19 +98,22 @@ template <int N>
 void matrix_n<N>::setRotation(float x, float y, float z)
     requires(N == 4)
 {
-    const float cx = std::cos(x), sx = std::sin(x);
-    const float cy = std::cos(y), sy = std::sin(y);
-    const float cz = std::cos(z), sz = std::sin(z);
-    setIdentity();
-    v[0] = cz * cy;
-    v[1] = -(cy * sz);
-    v[2] = -sy;
-    v[4] = sz * cx - cz * sy * sx;
-    v[5] = sx * sz * sy + cz * cx;
-    v[6] = -(cy * sx);
-    v[8] = cx * cz * sy + sz * sx;
-    v[9] = cz * sx - cx * sz * sy;
-    v[10] = cy * cx;
+    // Discarded for the smaller sizes (see setTranslation).
+    if constexpr (N == 4) {
+        const float cx = std::cos(x), sx = std::sin(x);
+        const float cy = std::cos(y), sy = std::sin(y);
+        const float cz = std::cos(z), sz = std::sin(z);
+        setIdentity();
+        v[0] = cz * cy;
+        v[1] = -(cy * sz);
+        v[2] = -sy;
+        v[4] = sz * cx - cz * sy * sx;
+        v[5] = sx * sz * sy + cz * cx;
+        v[6] = -(cy * sx);
+        v[8] = cx * cz * sy + sz * sx;
+        v[9] = cz * sx - cx * sz * sy;
+        v[10] = cy * cx;
+    }
 }
 
 template <int N>

@@ -81,22 +81,28 @@ struct matrix_n {
         out = r;
     }
 
+    // The bodies below are discarded for the smaller sizes, which the
+    // explicit instantiations would otherwise compile with indices past v.
     void setTranslation(const float3& t)
         requires(N == 4)
     {
-        setIdentity();
-        v[3] = t.v[0];
-        v[7] = t.v[1];
-        v[11] = t.v[2];
+        if constexpr (N == 4) {
+            setIdentity();
+            v[3] = t.v[0];
+            v[7] = t.v[1];
+            v[11] = t.v[2];
+        }
     }
 
     void setScale(const float3& s)
         requires(N == 4)
     {
-        setIdentity();
-        v[0] = s.v[0];
-        v[5] = s.v[1];
-        v[10] = s.v[2];
+        if constexpr (N == 4) {
+            setIdentity();
+            v[0] = s.v[0];
+            v[5] = s.v[1];
+            v[10] = s.v[2];
+        }
     }
 
     // Angles in radians; equals Rx(x) x Ry(-y) x Rz(z).

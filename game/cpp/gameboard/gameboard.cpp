@@ -54,11 +54,13 @@ ref<IndirectShader> colouredInstance(int shaderIndex, const ref<ShaderParameter>
     return s;
 }
 
-// S(k, k, 1) then T(x, y, 0): text of line height h at 0.025 h a unit.
+// S(k, k, 1) then T(x, y, 0): a text primitive is laid out in lines, so a
+// font of line height h pixels gets 0.025 h board units a line (40 pixels a
+// cell on a board 600 pixels high).
 geom::matrix textPlacement(float lineHeight, float x, float y) {
     geom::matrix t, s, m;
     t.setTranslation(geom::float3{{x, y, 0.0f}});
-    const float k = 0.025f / lineHeight;
+    const float k = 0.025f * lineHeight;
     s.setScale(geom::float3{{k, k, 1.0f}});
     m.multiply(t, s);
     return m;

@@ -6,7 +6,7 @@ namespace vantrel {
 GlobalRecord g_globalRecord;
 
 uint8_t g_versionHash[16] = {};
-bool g_quitRequested = false;
+bool g_closeRequested = false;
 
 }  // namespace vantrel
 }  // namespace tovak

@@ -106,10 +106,11 @@ inline LateRef<Media>& g_media = g_globalRecord.g_media;
 
 // Kept by the start-up beside the record: the game's version hash (the data
 // archive's identifier, all zero without an archive), read by the version
-// check; and the quit flag that the close handler sets while the intro movie
-// plays.
+// check; and the flag that the start-up's close handler sets for a close
+// request of the window before the menu takes them: during the intro movie
+// it ends the game, after it the game opens the quit dialog.
 extern uint8_t g_versionHash[16];
-extern bool g_quitRequested;
+extern bool g_closeRequested;
 
 }  // namespace vantrel
 }  // namespace tovak

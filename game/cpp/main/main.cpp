@@ -1,52 +1,49 @@
-// The program's entry and the game's main function: the global file
-// system, the drivers in the order of the start-up, the window icons, and
-// the main loop over the engine's components until the window is closed.
+// The program's entry and the game's whole life on the main thread: the
+// global file system, the drivers in the order of the start-up, the window
+// icons, the version check on a thread of its own, the intro movie, the
+// media catalogue, the Game, and the component main loop until a quit or an
+// error ends it; then the shut-down and the profile dump.
+//
+// The exit status is 0 after the player quit (or closed the window during
+// the movie) and the runner's non-zero result after an error that ended the
+// game; the log holds the error with its causes. A failure before the main
+// loop ran is also told on the standard error stream in one line, for a
+// player who does not read logs.
 #include <X11/Xlib.h>
 
-#include <cstring>
+#include <cstdio>
+#include <exception>
+#include <string>
 
 #include "engine/cpp/engine.h"
 #include "engine/cpp/sound/fmod_sound/fmod_sound.h"
 #include "engine/cpp/win32/dx5_input/dx5_input.h"
 #include "engine/cpp/win32/wgl_video/wgl_video.h"
 #include "engine/cpp/win32/win32_engine.h"
+#include "game/cpp/game/game.h"
+#include "game/cpp/game/version_check.h"
 #include "game/cpp/gir/gir.h"
+#include "game/cpp/io/options.h"
+#include "game/cpp/main/startup.h"
+#include "game/cpp/media/media.h"
+#include "game/cpp/media/media_globals.h"
 #include "tlib0/cpp/exception.h"
-#include "tlib0/cpp/io/chain_filesystem.h"
-#include "tlib0/cpp/io/std_filesystem.h"
-#include "tlib0/cpp/io/tdist_filesystem.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
 #include "tlib0/cpp/tlib0_app.h"
+#include "tlib0/cpp/util.h"
 
 namespace tovak {
 namespace vantrel {
 
 namespace {
 
-const Version GAME_VERSION(1, 0, 0);
-const char* const ARCHIVE = "vantrel-data.tdist";
-
-// The engine's close handler: the window's close request ends the game.
-void on_window_close() { g_quitRequested = true; }
+// What ended a start-up that never reached the main loop, for the one line
+// on the standard error stream; empty otherwise.
+std::string gStartupFailure;
 
 void init_system() {
-    ref<io::StdFileSystem> plain(new io::StdFileSystem());
-    std::memset(g_versionHash, 0, sizeof(g_versionHash));
-    if (!g_fileSystem && plain->exists(io::tepath(ARCHIVE))) {
-        try {
-            ref<io::IStream> stream = plain->open(io::tepath(ARCHIVE), io::OpenMode::READ);
-            ref<io::TdistFileSystem> archive = io::openTdistFileSystem(stream, 0);
-            std::memcpy(g_versionHash, archive->getHeader().archive_id, sizeof(g_versionHash));
-            g_fileSystem = ref<io::IFileSystem>(new io::ChainFileSystem(
-                std::vector<ref<io::IFileSystem>>{ref<io::IFileSystem>(archive.get()), ref<io::IFileSystem>(plain.get())}));
-        } catch (const Exception&) {
-            // A damaged archive counts as none.
-        }
-    }
-    if (!g_fileSystem) {
-        g_fileSystem = ref<io::IFileSystem>(plain.get());
-    }
+    init_file_system();
 
     ref<engine::Win32Engine> win32Engine(new engine::Win32Engine());
     g_engine = ref<engine::IEngine>(win32Engine.get());
@@ -79,57 +76,99 @@ void init_system() {
     g_soundDriver->reset();
 }
 
+void set_icons() {
+    engine::Win32Engine* win32Engine = checked_cast<engine::Win32Engine>(g_engine.get());
+    ref<io::IStream> smallIcon = g_fileSystem->open(io::tepath("distdata/small.ico"), io::OpenMode::READ);
+    ref<io::IStream> bigIcon = g_fileSystem->open(io::tepath("distdata/big.ico"), io::OpenMode::READ);
+    win32Engine->setIcons(smallIcon.get(), bigIcon.get());
+    smallIcon->close();
+    bigIcon->close();
+}
+
+// The current exception in one line: its type, its message and its causes'.
+std::string describeCurrentException() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        std::string text = formatString("%s: %s", e.getTypeName(), e.getMessage().c_str());
+        for (Exception cause = e; cause.hasCause();) {
+            cause = cause.getCause();
+            text += formatString("; caused by %s: %s", cause.getTypeName(), cause.getMessage().c_str());
+        }
+        return text;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 int game_main(AppArgs* /*args*/) {
+    bool looping = false;
     try {
         init_system();
-
-        engine::Win32Engine* win32Engine = checked_cast<engine::Win32Engine>(g_engine.get());
-        ref<io::IStream> smallIcon = g_fileSystem->open(io::tepath("distdata/small.ico"), io::OpenMode::READ);
-        ref<io::IStream> bigIcon = g_fileSystem->open(io::tepath("distdata/big.ico"), io::OpenMode::READ);
-        win32Engine->setIcons(smallIcon.get(), bigIcon.get());
-        smallIcon->close();
-        bigIcon->close();
-
-        g_engine->setCloseHandler(&on_window_close);
-
-        // The window shows a black screen until the front end has its
-        // scenes: one entry that clears the whole display.
-        ref<engine::video::VideoRootEntry> entry(new engine::video::VideoRootEntry());
-        for (float& c : entry->clear.colour) {
-            c = 0.0f;
+        set_icons();
+        startVersionCheck();
+        show_movie();
+        if (g_closeRequested) {
+            return 0;
         }
-        g_display->setVideoRoots(engine::video::VideoRootList{entry});
 
+        init_media();
+        ref<Game> game(new Game());
+        g_game = game;
         engine::ComponentList components = {
             ref<engine::IComponent>(g_engine.get()),      ref<engine::IComponent>(g_inputDriver.get()),
             ref<engine::IComponent>(g_soundDriver.get()), ref<engine::IComponent>(g_videoDriver.get()),
-            ref<engine::IComponent>(g_display.get())};
+            ref<engine::IComponent>(g_display.get()),     ref<engine::IComponent>(game.get())};
         ref<engine::ComponentMainLoop> loop(new engine::ComponentMainLoop(components));
         loop->maxFps = 0.0;
-        try {
-            while (!g_quitRequested) {
-                loop->runOneLoop();
-            }
-        } catch (const engine::NormalComponentShutdown&) {
+        g_game->reset();
+        if (!(g_media->mOptionBits & OPTION_MUTE) && g_media->mSounds[MediaSound::START]) {
+            g_media->mSounds[MediaSound::START]->play();
         }
-        loop->shutdown();
-        TE_LOG(INFO)("profile dump:\n%s", getProfileReport().c_str());
+
+        looping = true;
+        try {
+            loop->run();
+        } catch (const engine::NormalComponentShutdown& e) {
+            TE_LOG(INFO)("shutting down: %s", e.getMessage().empty() ? "the window system quit" : e.getMessage().c_str());
+            loop->shutdown();
+            TE_LOG(INFO)("profile dump:\n%s", getProfileReport().c_str());
+            loop = ref<engine::ComponentMainLoop>();
+            components.clear();
+            return 0;
+        }
         return 0;
     } catch (...) {
         TE_LOG(INFO)("profile dump:\n%s", getProfileReport().c_str());
+        if (!looping) {
+            gStartupFailure = describeCurrentException();
+        }
         throw;
     }
 }
 
 }  // namespace
 
-// Hands the game to the application runner; the process exits with the
-// runner's result.
 int main(int argc, char** argv) {
     AppInfo info;
     info.name = "vantrel";
     info.version = GAME_VERSION;
-    return runApplication(argc, argv, &info, &game_main);
+    const int result = runApplication(argc, argv, &info, &game_main);
+    if (result != 0 && !gStartupFailure.empty()) {
+        // One line: whatever the messages hold, no line breaks or controls.
+        for (char& c : gStartupFailure) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                c = ' ';
+            }
+        }
+        const std::string log = getLogFileName();
+        std::fprintf(stderr, "vantrel: the game could not start: %s (the log is %s)\n", gStartupFailure.c_str(),
+                     log.c_str());
+        std::fflush(stderr);
+    }
+    return result;
 }
 
 }  // namespace vantrel

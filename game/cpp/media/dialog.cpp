@@ -146,7 +146,7 @@ BoardCompletionStatusDialog::BoardCompletionStatusDialog(const geom::tuple<float
         const float y = y0 - 3 - float(r);
         const std::string name = e.player_name.empty() ? std::string(" ") : e.player_name;
         mCells[3 + 3 * r] = addText(*mGroup, textShader, name, x0, y, order);
-        mCells[4 + 3 * r] = addText(*mGroup, textShader, formatString("%u", unsigned(e.move_count)), x0 + 7, y, order);
+        mCells[4 + 3 * r] = addText(*mGroup, textShader, formatString("%d", int(e.move_count)), x0 + 7, y, order);
         mCells[5 + 3 * r] = addText(*mGroup, textShader, formatString("%.2f", double(float(e.game_frames) * 0.05f)),
                                     x0 + 12, y, order);
     }

@@ -4,6 +4,7 @@
 // events are timed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/sys/clock.h"
@@ -16,17 +17,19 @@ extern int64_t g_qpcFrequency;
 extern int64_t g_qpcStart;
 extern uint32_t g_tickCountStart;
 extern double g_secondsPerQpcTick;
-extern int64_t g_qpcNow;
+// The last readings of the two counters: scratch that every thread writes,
+// so they are atomic (relaxed; nothing orders by them).
+extern std::atomic<int64_t> g_qpcNow;
 
 extern uint64_t g_tscBase;
 extern uint64_t g_tscTicksPerSecond;
 extern double g_secondsPerTscTick;
-extern uint64_t g_lastTsc;
+extern std::atomic<uint64_t> g_lastTsc;
 
 // Seconds since the start of the calibration window.
 inline double secondsSinceStart() {
     int64_t now = platform::sys::performanceCounter();
-    g_qpcNow = now;
+    g_qpcNow.store(now, std::memory_order_relaxed);
     return double(now - g_qpcStart) * g_secondsPerQpcTick;
 }
 
@@ -34,7 +37,7 @@ inline void readTsc(uint64_t& value) { value = platform::sys::readTimeStampCount
 
 inline uint64_t sampleTsc() {
     uint64_t v = platform::sys::readTimeStampCounter();
-    g_lastTsc = v;
+    g_lastTsc.store(v, std::memory_order_relaxed);
     return v;
 }
 

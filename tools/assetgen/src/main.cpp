@@ -1,7 +1,7 @@
 // assetgen: writes the game's data tree (pictures, sounds, fonts, icons and
 // the intro movie) from the manifest, or a contact sheet of every picture.
 //
-//   assetgen [--manifest FILE] [--out DIR] [--display-font TTF] [--fixed-font TTF]
+//   assetgen [--out DIR] [--manifest FILE] [--display-font TTF] [--fixed-font TTF]
 //            [--display-font-licence FILE] [--fixed-font-licence FILE] [--only TEXT]
 //   assetgen --contact-sheet FILE.png
 //   assetgen --movie-still SECONDS FILE.png
@@ -295,8 +295,34 @@ void writeContactSheet(const std::vector<Entry>& entries, const std::map<std::st
 
 }  // namespace assetgen
 
+namespace {
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: assetgen [--out DIR] [--manifest FILE] [--display-font TTF] [--fixed-font TTF]\n"
+                 "                [--display-font-licence FILE] [--fixed-font-licence FILE] [--only TEXT]\n"
+                 "       assetgen --contact-sheet FILE.png [--manifest FILE]\n"
+                 "       assetgen --movie-still SECONDS FILE.png\n"
+                 "Writes the game's data tree (distdata/...) below DIR (default: the working\n"
+                 "directory), a contact sheet of every picture, or one still of the intro movie.\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace assetgen;
+    // Without arguments nothing is written: the tree would land in whatever
+    // directory this was started in.
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+    }
     std::string manifest = ASSETGEN_MANIFEST, sheet, only, still;
     double stillAt = 0;
     Options o;
@@ -328,6 +354,7 @@ int main(int argc, char** argv) {
         }
         else {
             std::fprintf(stderr, "assetgen: unknown argument %s\n", a.c_str());
+            printUsage(stderr);
             return 2;
         }
     }

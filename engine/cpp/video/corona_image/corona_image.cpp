@@ -69,10 +69,11 @@ ref<Image> loadImage(ref<io::IStream> stream) {
         format = PixelFormat::RGB;
         break;
     case img::PF_I8:
-        // A transparent palette entry (a GIF's transparent colour) keeps its
-        // transparency.
-        target = picture->paletteHasAlpha() ? img::PF_R8G8B8A8 : img::PF_R8G8B8;
-        format = target == img::PF_R8G8B8A8 ? PixelFormat::RGBA : PixelFormat::RGB;
+        // Palette pictures come back as RGB, a transparent entry (a GIF's
+        // transparent colour) included: its pixels show the entry's colour.
+        // (A PNG's transparency reaches here as alpha, not as a palette.)
+        target = img::PF_R8G8B8;
+        format = PixelFormat::RGB;
         break;
     default:
         TE_NOTREACHED("invalid corona pixelformat");

@@ -29,7 +29,7 @@ private:
 
 // Undecodable bytes throw SystemException "corona::OpenImage() failed" whose
 // cause says why; stream exceptions pass through. Palette pictures come
-// back as RGB, or RGBA when their palette has transparent entries.
+// back as RGB, also when an entry is marked transparent.
 ref<Image> loadImage(ref<io::IStream> stream);
 
 }  // namespace tovak::engine::video

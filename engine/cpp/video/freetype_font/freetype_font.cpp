@@ -124,7 +124,7 @@ AtlasLayout layoutAtlas(const std::vector<GlyphSize>& glyphs) {
 
 FreeTypeFont::FreeTypeFont(IVideoDisplay* display, ref<io::IStream> fontFile, int size, bool antialiased,
                            const float offset[2])
-    : mDisplay(display), mKerning(256 * 256 * 2, 0.0f) {
+    : mDisplay(display) {
     if (!display) {
         throw NullPointerException("no display");
     }
@@ -222,6 +222,9 @@ FreeTypeFont::FreeTypeFont(IVideoDisplay* display, ref<io::IStream> fontFile, in
         metrics->dv = float(bitmap.rows) / h;
     }
 
+    // The pair table is made only once the face has loaded and its glyphs
+    // fit: a file that is no font costs nothing of it.
+    mKerning.assign(256 * 256 * 2, 0.0f);
     for (unsigned char left : codes) {
         for (unsigned char right : codes) {
             FT_Vector k;

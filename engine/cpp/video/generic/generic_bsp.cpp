@@ -142,20 +142,37 @@ ref<IndirectShader> shaderOf(const std::map<std::string, ref<IndirectShader>>& s
 
 }  // namespace
 
+namespace {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds take smaller levels, so that no input costs much.
+constexpr long long MAX_PATCH_VERTICES = 1 << 16;
+constexpr long long MAX_MESH_VERTICES = 1 << 16;
+#else
+constexpr long long MAX_PATCH_VERTICES = 1 << 24;
+constexpr long long MAX_MESH_VERTICES = 1 << 24;
+#endif
+}  // namespace
+
 void GenericBSP::buildMeshBatches(const q3bsp::q3bsp& level, Built& built) {
     RenderBackEnd* backEnd = mQueue->getBackEnd();
     const int vertexCount = int(level.mVertices.size());
     const int meshCount = int(level.mMeshVertices.size());
     for (size_t m = 0; m < level.mMaterials.size(); ++m) {
-        int total = 0;
+        // Counted in 64 bits and without negative counts, which would leave
+        // the buffer smaller than what the other faces write into it.
+        int64_t counted = 0;
         for (const q3bsp::Face& f : level.mFaces) {
             if (f.texture == int(m) && (f.type == facetype::polygon || f.type == facetype::mesh)) {
-                total += f.n_meshverts;
+                counted += std::max(f.n_meshverts, 0);
             }
         }
-        if (total <= 0) {
+        if (counted <= 0) {
             continue;
         }
+        if (counted > MAX_MESH_VERTICES) {
+            throw InvalidArgumentException(formatString("too many mesh vertices: %lld", (long long)counted));
+        }
+        const int total = int(counted);
         ref<IndirectShader> shader = shaderOf(built.shaders, level.mMaterials[m]);
         BSPBatch batch;
         batch.indexed = true;
@@ -169,17 +186,17 @@ void GenericBSP::buildMeshBatches(const q3bsp::q3bsp& level, Built& built) {
                 continue;
             }
             for (int k = 0; k + 2 < f.n_meshverts; k += 3) {
-                int at = f.meshvert + k;
-                int corners[3] = {0, 0, 0};
+                const int64_t at = int64_t(f.meshvert) + k;
+                int64_t corners[3] = {0, 0, 0};
                 if (at >= 0 && at + 2 < meshCount) {
                     // Reversed winding: m0, m2, m1.
-                    corners[0] = f.vertex + level.mMeshVertices[size_t(at)];
-                    corners[1] = f.vertex + level.mMeshVertices[size_t(at + 2)];
-                    corners[2] = f.vertex + level.mMeshVertices[size_t(at + 1)];
+                    corners[0] = int64_t(f.vertex) + level.mMeshVertices[size_t(at)];
+                    corners[1] = int64_t(f.vertex) + level.mMeshVertices[size_t(at + 2)];
+                    corners[2] = int64_t(f.vertex) + level.mMeshVertices[size_t(at + 1)];
                 }
-                for (int& c : corners) {
+                for (int64_t& c : corners) {
                     if (c < 0 || c >= vertexCount || c > 0xFFFF) {
-                        TE_LOG(ASSERT)("mesh vertex %d outside the level's %d vertices", c, vertexCount);
+                        TE_LOG(ASSERT)("mesh vertex %lld outside the level's %d vertices", (long long)c, vertexCount);
                         c = 0;
                     }
                     out[written++] = uint16_t(c);
@@ -199,21 +216,23 @@ void GenericBSP::buildMeshBatches(const q3bsp::q3bsp& level, Built& built) {
 void GenericBSP::buildPatchBatches(const q3bsp::q3bsp& level, Built& built) {
     const int L = TESSELLATION;
     const int perPatch = 6 * L * L;
-    auto patchesOf = [](const q3bsp::Face& f) {
+    // In 64 bits: the sizes of a face may be anything.
+    auto patchesOf = [](const q3bsp::Face& f) -> long long {
         if (f.type != facetype::patch || f.size[0] < 3 || f.size[1] < 3) {
             return 0;
         }
-        return ((f.size[0] - 1) / 2) * ((f.size[1] - 1) / 2);
+        return (long long)((f.size[0] - 1) / 2) * ((f.size[1] - 1) / 2);
     };
     long long vertices = 0;
     for (const q3bsp::Face& f : level.mFaces) {
-        vertices += (long long)patchesOf(f) * perPatch;
+        const long long patches = patchesOf(f);
+        vertices += patches > MAX_PATCH_VERTICES ? patches : patches * perPatch;
+        if (vertices > MAX_PATCH_VERTICES) {
+            throw InvalidArgumentException(formatString("too many patch vertices: %lld", vertices));
+        }
     }
     if (vertices == 0) {
         return;
-    }
-    if (vertices > (1 << 24)) {
-        throw InvalidArgumentException(formatString("too many patch vertices: %lld", vertices));
     }
     RenderBackEnd* backEnd = mQueue->getBackEnd();
     built.patchPositions = backEnd->gd_createVertexBuffer(int(vertices * POSITION_STRIDE));
@@ -232,7 +251,7 @@ void GenericBSP::buildPatchBatches(const q3bsp::q3bsp& level, Built& built) {
             if (f.texture != int(m)) {
                 continue;
             }
-            int patches = patchesOf(f);
+            const long long patches = patchesOf(f);
             if (patches == 0) {
                 continue;
             }
@@ -251,10 +270,10 @@ void GenericBSP::buildPatchBatches(const q3bsp::q3bsp& level, Built& built) {
                         for (int vi = 0; vi < 3; ++vi) {
                             if (!(px >= 0 && px < numpatch_x)) TE_LOG(ASSERT)("px>=0 && px<numpatch_x");
                             if (!(py >= 0 && py < numpatch_y)) TE_LOG(ASSERT)("py>=0 && py<numpatch_y");
-                            int index = f.vertex + (2 * py + vj) * w + 2 * px + vi;
+                            const int64_t index = int64_t(f.vertex) + int64_t(2 * py + vj) * w + 2 * px + vi;
                             if (index < 0 || index >= vertexCount) {
-                                TE_LOG(ASSERT)("patch control point %d outside the level's %d vertices", index,
-                                               vertexCount);
+                                TE_LOG(ASSERT)("patch control point %lld outside the level's %d vertices",
+                                               (long long)index, vertexCount);
                                 control[vi][vj] = &none;
                             } else {
                                 control[vi][vj] = &level.mVertices[size_t(index)];
@@ -334,7 +353,8 @@ void GenericBSP::trace(TraceResult& result, const float start[3], const float en
             if ((level.mMaterials[size_t(brush.texture)].contents & 0x10001) == 0) {
                 continue;
             }
-            if (brush.brushside < 0 || brush.brushside + brush.n_brushsides > int(level.mBrushSides.size())) {
+            if (brush.brushside < 0 ||
+                int64_t(brush.brushside) + brush.n_brushsides > int64_t(level.mBrushSides.size())) {
                 continue;  // sides outside the level
             }
             float enter = -1.0f;

@@ -1,0 +1,133 @@
+#include "game/cpp/main/startup.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/cpp/input.h"
+#include "engine/cpp/theora_player/theora_player.h"
+#include "game/cpp/gir/gir.h"
+#include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/io/chain_filesystem.h"
+#include "tlib0/cpp/io/std_filesystem.h"
+#include "tlib0/cpp/io/stdio_streams.h"
+#include "tlib0/cpp/io/tdist_filesystem.h"
+#include "tlib0/cpp/log.h"
+#include "tlib0/cpp/tovak_basedir.h"
+#include "tlib0/cpp/win32/win32_thread.h"
+
+namespace tovak::vantrel {
+
+const char* const DATA_ARCHIVE_NAME = "vantrel-data.tdist";
+const char* const INTRO_MOVIE_NAME = "distdata/movie.ogg";
+
+std::vector<std::string> dataArchiveCandidates() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> candidates{DATA_ARCHIVE_NAME};
+    const std::string& base = getBaseDir();
+    if (!base.empty()) {
+        std::error_code error;
+        const bool same = fs::equivalent(fs::path(base), fs::current_path(error), error);
+        if (!same) {
+            candidates.push_back((fs::path(base) / DATA_ARCHIVE_NAME).string());
+        }
+    }
+    return candidates;
+}
+
+void init_file_system() {
+    ref<io::StdFileSystem> plain(new io::StdFileSystem());
+    std::memset(g_versionHash, 0, sizeof(g_versionHash));
+    if (!g_fileSystem) {
+        for (const std::string& candidate : dataArchiveCandidates()) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(candidate, error)) {
+                continue;
+            }
+            try {
+                ref<io::IStream> stream(new io::StdioFileStream(candidate, io::OpenMode::READ));
+                ref<io::TdistFileSystem> archive = io::openTdistFileSystem(stream, 0);
+                std::memcpy(g_versionHash, archive->getHeader().archive_id, sizeof(g_versionHash));
+                g_fileSystem = ref<io::IFileSystem>(new io::ChainFileSystem(std::vector<ref<io::IFileSystem>>{
+                    ref<io::IFileSystem>(archive.get()), ref<io::IFileSystem>(plain.get())}));
+                TE_LOG(INFO)("data archive: %s", candidate.c_str());
+                break;
+            } catch (const Exception&) {
+                // A damaged archive counts as none.
+                std::memset(g_versionHash, 0, sizeof(g_versionHash));
+            }
+        }
+    }
+    if (!g_fileSystem) {
+        g_fileSystem = ref<io::IFileSystem>(plain.get());
+    }
+}
+
+void on_window_close() { g_closeRequested = true; }
+
+void show_movie() {
+    using engine::input::IInputDevice;
+    using engine::input::IInputObject;
+    using engine::video::VideoRootEntry;
+    TraceScope scope(g_fileLogger, "show_movie", __LINE__);
+
+    IInputDevice* pointer = g_display->getPointer();
+    IInputDevice* keyboard = g_inputDriver->getDevice(engine::input::INPUT_KEYBOARD);
+    IInputObject* skips[4] = {pointer->getObject(engine::input::INPUT_BUTTON_0), keyboard->getObject("enter"),
+                              keyboard->getObject("esc"), keyboard->getObject("space")};
+
+    ref<VideoRootEntry> entry(new VideoRootEntry());
+    entry->clear.clearColour = true;
+    entry->clear.clearDepth = true;
+    for (float& c : entry->clear.colour) {
+        c = 0.0f;
+    }
+    entry->clear.depth = 1.0f;
+    g_display->setVideoRoots(engine::video::VideoRootList{entry});
+    g_display->update();
+    entry->clear.clearColour = false;
+    entry->clear.clearDepth = false;
+
+    ref<engine::TheoraPlayer> player(new engine::TheoraPlayer(g_display.get(), g_soundDriver.get()));
+    ref<io::IStream> stream = g_fileSystem->open(io::tepath(INTRO_MOVIE_NAME), io::OpenMode::READ);
+    player->open(stream);
+    ref<engine::video::IVideoRoot> root(player->getVideoRoot().get());
+    entry->root = root;
+
+    g_engine->setCloseHandler(&on_window_close);
+
+    bool skipped = false;
+    do {
+        g_engine->update();
+        if (g_closeRequested) {
+            TE_LOG(INFO)("close request during the intro movie");
+            break;
+        }
+        g_inputDriver->update();
+        for (IInputObject* object : skips) {
+            while (object->getEventCount() > 0) {
+                engine::input::InputEvent* e = object->popEvent();
+                if (e && e->value > 0.0f) {
+                    skipped = true;
+                }
+            }
+        }
+        if (skipped) {
+            TE_LOG(INFO)("intro movie skipped");
+            break;
+        }
+        const int wait = player->step();
+        g_display->update();
+        root->setEnabled(false);
+        if (wait != 0) {
+            thread::sleep(unsigned(wait));
+        }
+    } while (!player->isFinished());
+
+    pointer->clearAllEvents();
+    keyboard->clearAllEvents();
+    player = ref<engine::TheoraPlayer>();
+    stream->close();
+}
+
+}  // namespace tovak::vantrel

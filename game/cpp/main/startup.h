@@ -1,0 +1,38 @@
+// Pieces of the game's start-up that the program's main runs before the
+// Game exists: the global file system over the data archive and the working
+// directory, the close handler of the start-up, and the intro movie.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tovak::vantrel {
+
+// The data archive's file name.
+extern const char* const DATA_ARCHIVE_NAME;  // "vantrel-data.tdist"
+// The intro movie.
+extern const char* const INTRO_MOVIE_NAME;  // "distdata/movie.ogg"
+
+// Where the data archive is looked for, in order: the working directory,
+// then the base directory (when it is another one), so that the game runs
+// from a working directory of its own with the read-only data left where
+// it was built or installed.
+std::vector<std::string> dataArchiveCandidates();
+
+// Builds g_fileSystem (unless it is set already) and g_versionHash: the first
+// archive of dataArchiveCandidates that opens is read first and the working
+// directory second, which also takes every write; without an archive (or
+// when it cannot be opened: the game then runs on the plain files) the
+// working directory alone, and the version hash is all zero.
+void init_file_system();
+
+// The start-up's close handler: sets g_closeRequested.
+void on_window_close();
+
+// Plays "distdata/movie.ogg" in a loop of its own over the engine, the input
+// driver and the display, until it ends, the mouse button or the enter,
+// escape or space key skips it, or the window is asked to close
+// (g_closeRequested). The skipping press does not reach the game.
+void show_movie();
+
+}  // namespace tovak::vantrel

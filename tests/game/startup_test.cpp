@@ -1,0 +1,220 @@
+// The start-up's pieces: the global file system over the data archive (in
+// the working directory or the base directory, damaged or missing), and the
+// intro movie's loop over the null display, null sound and scripted input:
+// skipping, playing to the end, and a close request.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "game/cpp/gir/gir.h"
+#include "game/cpp/main/startup.h"
+#include "tests/game_data/media_test_support.h"
+#include "tests/tlib0/log_capture.h"
+#include "tlib0/cpp/buffer.h"
+#include "tlib0/cpp/io/buffer_streams.h"
+#include "tlib0/cpp/io/stdio_streams.h"
+#include "tlib0/cpp/io/tdist_filesystem.h"
+#include "tlib0/cpp/tovak_basedir.h"
+
+using namespace vantrel_test;
+
+namespace {
+
+// An archive holding one file.
+void writeArchive(const std::string& path, const std::string& name, const std::string& bytes) {
+    ref<io::TdistFileSystem> fs = io::createTdistFileSystem(
+        ref<io::IStream>(new io::StdioFileStream(path, io::OpenMode::READ | io::OpenMode::WRITE | io::OpenMode::CREATE)),
+        0);
+    ref<Buffer> b(new Buffer(unsigned(bytes.size())));
+    std::memcpy(b->data, bytes.data(), bytes.size());
+    fs->addFile(name, ref<io::IStream>(new io::BufferInputStream(b)), unsigned(bytes.size()));
+    fs->commit();
+}
+
+std::string archiveId(const std::string& path) {
+    ref<io::TdistFileSystem> fs =
+        io::openTdistFileSystem(ref<io::IStream>(new io::StdioFileStream(path, io::OpenMode::READ)), 0);
+    return std::string(reinterpret_cast<const char*>(fs->getHeader().archive_id), 16);
+}
+
+std::string readAll(io::IFileSystem& fs, const char* path) {
+    ref<io::IStream> in = fs.open(io::tepath(path), io::OpenMode::READ);
+    std::string out;
+    char buffer[256];
+    for (int n; (n = in->read(buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, size_t(n));
+    }
+    return out;
+}
+
+std::string versionHash() { return std::string(reinterpret_cast<const char*>(g_versionHash), 16); }
+
+class DataArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_fileSystem = ref<io::IFileSystem>();
+        savedBase = g_tovak_basedir;
+        g_tovak_basedir = base.path();
+    }
+    void TearDown() override {
+        g_fileSystem = ref<io::IFileSystem>();
+        g_tovak_basedir = savedBase;
+        std::memset(g_versionHash, 0, sizeof g_versionHash);
+    }
+    TempDir work;
+    TempDir base;
+    std::string savedBase;
+};
+
+}  // namespace
+
+TEST_F(DataArchive, WithoutAnArchiveThePlainFilesAndAZeroHash) {
+    WorkingDirectory cd(work.path());
+    work.write("plain.txt", "plain");
+    std::memset(g_versionHash, 7, sizeof g_versionHash);
+    init_file_system();
+    ASSERT_TRUE(g_fileSystem);
+    EXPECT_EQ(readAll(*g_fileSystem, "plain.txt"), "plain");
+    EXPECT_EQ(versionHash(), std::string(16, '\0'));
+}
+
+TEST_F(DataArchive, TheArchiveIsReadFirstAndTheWorkingDirectoryTakesTheWrites) {
+    writeArchive(work / DATA_ARCHIVE_NAME, "distdata/a.txt", "from the archive");
+    work.write("b.txt", "from the directory");
+    WorkingDirectory cd(work.path());
+    init_file_system();
+    EXPECT_EQ(readAll(*g_fileSystem, "distdata/a.txt"), "from the archive");
+    EXPECT_EQ(readAll(*g_fileSystem, "b.txt"), "from the directory");
+    EXPECT_EQ(versionHash(), archiveId(work / DATA_ARCHIVE_NAME));
+    {
+        ref<io::IStream> out = g_fileSystem->open(io::tepath("options.dat"), io::OpenMode::WRITE | io::OpenMode::CREATE);
+        out->write("x", 1);
+        out->close();
+    }
+    EXPECT_EQ(work.read("options.dat"), "x");
+}
+
+TEST_F(DataArchive, TheBaseDirectorysArchiveServesAWorkingDirectoryWithoutOne) {
+    writeArchive(base / DATA_ARCHIVE_NAME, "distdata/a.txt", "from the base");
+    {
+        WorkingDirectory cd(work.path());
+        init_file_system();
+        EXPECT_EQ(readAll(*g_fileSystem, "distdata/a.txt"), "from the base");
+        EXPECT_EQ(versionHash(), archiveId(base / DATA_ARCHIVE_NAME));
+    }
+    // One in the working directory comes first.
+    g_fileSystem = ref<io::IFileSystem>();
+    writeArchive(work / DATA_ARCHIVE_NAME, "distdata/a.txt", "from the work");
+    WorkingDirectory cd(work.path());
+    init_file_system();
+    EXPECT_EQ(readAll(*g_fileSystem, "distdata/a.txt"), "from the work");
+}
+
+TEST_F(DataArchive, ADamagedArchiveCountsAsNone) {
+    work.write(DATA_ARCHIVE_NAME, std::string(400, 'x'));
+    work.write("plain.txt", "plain");
+    WorkingDirectory cd(work.path());
+    LogCapture log;
+    EXPECT_NO_THROW(init_file_system());
+    EXPECT_EQ(readAll(*g_fileSystem, "plain.txt"), "plain");
+    EXPECT_EQ(versionHash(), std::string(16, '\0'));
+    EXPECT_EQ(log.text().find("WARN"), std::string::npos) << log.text();
+}
+
+namespace {
+
+// An engine that gets the window's close request at a chosen update.
+class MovieEngine : public FakeEngine {
+public:
+    void update() override {
+        ++frames;
+        if (frames == closeAt) {
+            runCloseHandler();
+        }
+    }
+    uint32_t closeAt = 0;
+};
+
+class IntroMovie : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VANTREL_REQUIRE_DATA_TREE();
+        // A short movie of its own in place of the game's.
+        env.data->hidden.insert(INTRO_MOVIE_NAME);
+        std::filesystem::create_directories(env.work / "distdata");
+        std::filesystem::copy_file(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_no_audio.ogg",
+                                   env.work / INTRO_MOVIE_NAME);
+        engine = ref<MovieEngine>(new MovieEngine());
+        g_engine = ref<engine::IEngine>(engine.get());
+        g_closeRequested = false;
+    }
+    void TearDown() override {
+        g_engine = ref<engine::IEngine>();
+        engine = ref<MovieEngine>();
+        g_closeRequested = false;
+    }
+    engine::input::IInputDevice* keyboard() { return env.input->getDevice("keyboard"); }
+    engine::input::IInputDevice* pointer() { return env.display->getPointer(); }
+    uint32_t queued() {
+        return pointer()->getObject("button 0")->getEventCount() + keyboard()->getObject("enter")->getEventCount() +
+               keyboard()->getObject("esc")->getEventCount() + keyboard()->getObject("space")->getEventCount();
+    }
+
+    MediaEnvironment env;
+    ref<MovieEngine> engine;
+};
+
+}  // namespace
+
+TEST_F(IntroMovie, APressOfAnySkipInputEndsItAndReachesNothingElse) {
+    for (const char* skip : {"button 0", "enter", "esc", "space"}) {
+        SCOPED_TRACE(skip);
+        engine->frames = 0;
+        if (std::string(skip) == "button 0") {
+            env.display->getScriptedPointer()->feed(skip, 0.1f, 1.0f);
+        } else {
+            env.input->feed("keyboard", skip, 0.1f, 1.0f);
+            // More than one at once: all are emptied.
+            env.input->feed("keyboard", "space", 0.11f, 1.0f);
+            env.input->feed("keyboard", "f5", 0.12f, 1.0f);
+        }
+        env.display->getScriptedPointer()->feed("button 0", 0.13f, -1.0f);
+        show_movie();
+        EXPECT_EQ(engine->frames, 1u);
+        EXPECT_EQ(queued(), 0u);
+        // The rest of the keyboard is emptied too.
+        EXPECT_EQ(keyboard()->getObject("f5")->getEventCount(), 0u);
+        EXPECT_FALSE(g_closeRequested);
+    }
+}
+
+TEST_F(IntroMovie, AReleaseAloneDoesNotSkipAndTheMoviePlaysToItsEnd) {
+    env.input->feed("keyboard", "enter", 0.1f, -1.0f);
+    env.display->getScriptedPointer()->feed("button 0", 0.1f, 0.0f);
+    show_movie();
+    // 0.6 s of 25 frames a second: every frame drawn by a pass of its own.
+    EXPECT_GT(engine->frames, 15u);
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_FALSE(g_closeRequested);
+    // The display kept only the movie's entry, its root off again.
+    ASSERT_EQ(env.display->getVideoRoots().size(), 1u);
+    EXPECT_FALSE(env.display->getVideoRoots()[0]->root->isEnabled());
+    EXPECT_FALSE(env.display->getVideoRoots()[0]->clear.clearColour);
+}
+
+TEST_F(IntroMovie, ACloseRequestEndsItAndStaysNoted) {
+    engine->closeAt = 3;
+    show_movie();
+    EXPECT_EQ(engine->frames, 3u);
+    EXPECT_TRUE(g_closeRequested);
+    // The start-up's handler stays until the menu sets its own.
+    g_closeRequested = false;
+    engine->runCloseHandler();
+    EXPECT_TRUE(g_closeRequested);
+}
+
+TEST_F(IntroMovie, AMissingMovieEndsTheStart) {
+    std::filesystem::remove(env.work / INTRO_MOVIE_NAME);
+    EXPECT_THROW(show_movie(), io::FileNotFoundException);
+}
