@@ -15,6 +15,9 @@
 // ("GameBoard::updateGameFrame", on the time-stamp counter); the counter
 // frame_us is the whole GameBoard::update of the frames that ran one.
 //
+// --write-level-data FILE writes the synthetic board as level data
+// ("bench.full") instead.
+//
 // Each run plays a window of WINDOW ticks from a fresh reset, so that every
 // measurement sees the board in the same stages of play; the reset between
 // windows is not timed.
@@ -189,7 +192,7 @@ void runBoard(benchmark::State& state, const ref<Board>& record) {
             env.mEngine->mTime += FRAME_STEP;
             env.mEngine->update();
             const int before = board.mTicks;
-            const uint64_t tickTotal = tickNode ? tickNode->mTotal : 0;
+            const uint64_t tickTotal = tickNode ? uint64_t(tickNode->mTotal) : 0;
             const auto start = std::chrono::steady_clock::now();
             board.update();
             const auto end = std::chrono::steady_clock::now();
@@ -241,8 +244,36 @@ BENCHMARK(BM_BoardTick_full)->Name("BM_BoardTick/full")->Iterations(10 * WINDOW)
 BENCHMARK(BM_BoardTick_shipped)->Name("BM_BoardTick/shipped")->Iterations(10 * WINDOW)
     ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The synthetic board as level data, for vantrel-board (to play it, or to
+// compare the play of two builds frame by frame).
+int writeLevelData(const char* path) {
+    const ref<Board> board = makeFullBoard();
+    std::string text = "levelConnections = ()\n"
+                       "bench.name = \"Bench\"\n"
+                       "bench.position = (100, 100)\n"
+                       "bench.level_size = 50\n"
+                       "bench.levelText = \"Benchmark boards\"\n"
+                       "bench.boardConnections = ()\n"
+                       "bench.boardLayout.full = (10, 10)\n";
+    text += "bench.full.boardText = \"" + board->mText + "\"\n";
+    text += "bench.full.boardTiles = [";
+    for (size_t i = 0; i < board->mTiles.size(); ++i) {
+        text += (i ? ", '" : "'") + board->mTiles[i] + "'";
+    }
+    text += "]\n";
+    FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     tovak::setLogFileName("/dev/null");
+    if (argc == 3 && std::strcmp(argv[1], "--write-level-data") == 0) {
+        return writeLevelData(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
