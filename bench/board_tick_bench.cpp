@@ -35,11 +35,13 @@
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
 #include "tlib0/cpp/util.h"
+#include "bench/bench_boards.h"
 #include "tools/board/board_runner.h"
 
 using namespace tovak;
 using namespace tovak::vantrel;
 using namespace tovak::vantrel::board_runner;
+using namespace vantrel_bench;
 
 namespace {
 
@@ -61,86 +63,8 @@ RunnerEnvironment& environment() {
     return env;
 }
 
-// The moving kinds of the synthetic board, by cell name; "%d" is the
-// colour, and a bee's heading letter follows it.
-const char* const MOVING_KINDS[] = {
-    "boulder",            // rock
-    "normal_item_%d",     // ladybug
-    "undraggable_item_%d",// cockroach
-    "free_item_%d",       // ant
-    "pushover_item_%d",   // mosquito
-    "immobile_item_%d",   // grub
-    "stupid_item_%d",     // caterpillar
-    "slider_item_%d",     // snail
-    "hive_item_%d_",      // bee
-    "ewbouncer",          // bouncer block
-    "nsbouncer",          // elevator block
-    "draggable_shadowblock",
-    "draggable_n_redir",
-    "draggable_e_spintile",
-};
-constexpr int KIND_COUNT = int(sizeof(MOVING_KINDS) / sizeof(MOVING_KINDS[0]));
-
-// Walls round the edge; inside, the moving kinds in turn, with four
-// teleporter pairs among them. Colours run (x + 3y) mod 8, so that no two
-// items next to each other along a row or a column start with one colour.
-ref<Board> makeFullBoard() {
-    static ref<Level> level;
-    level = ref<Level>(new Level());
-    level->mName = "bench";
-    ref<Board> board(new Board());
-    board->mLevel = level.get();
-    board->mName = "full";
-    board->mText = "Every moving piece";
-    board->mTiles.assign(GameBoard::CELLS, "wall");
-    static const char HEADINGS[] = "nsew";
-    int k = 0;
-    for (int row = 1; row < GameBoard::SIZE - 1; ++row) {
-        for (int x = 1; x < GameBoard::SIZE - 1; ++x) {
-            const int y = GameBoard::SIZE - 1 - row;
-            const int colour = (x + 3 * y) % 8;
-            std::string name = formatString(MOVING_KINDS[k % KIND_COUNT], colour);
-            if (name.back() == '_') {
-                name += HEADINGS[(x + y) % 4];
-            }
-            board->mTiles[size_t(GameBoard::SIZE * row + x)] = name;
-            ++k;
-        }
-    }
-    // Teleporter pairs 0 to 3: each entrance in the upper half, its exit in
-    // the lower half.
-    for (int pair = 0; pair < 4; ++pair) {
-        const int x = 2 + 3 * pair;
-        board->mTiles[size_t(GameBoard::SIZE * 3 + x)] = formatString("teleport_entrance_%d", pair);
-        board->mTiles[size_t(GameBoard::SIZE * 11 + x)] = formatString("teleport_exit_%d", pair);
-    }
-    level->mBoards[board->mName] = board;
-    return board;
-}
-
-#define TICK_SECTION "GameBoard::updateGameFrame"
-
-ProfileNode* findProfileNode(const char* name) {
-    for (int i = 0; i < gCurrentNodeNum && i < PROFILE_NODES_MAX; ++i) {
-        if (gProfileNodes[i] && std::strcmp(gProfileNodes[i]->mName, name) == 0) {
-            return gProfileNodes[i];
-        }
-    }
-    return nullptr;
-}
-
-int pieceCount(const Board& board) {
-    int n = 0;
-    for (const std::string& name : board.mTiles) {
-        if (!isEmptyCellName(name) && lookupGameObjectType(name) != 0) {
-            ++n;
-        }
-    }
-    return n;
-}
-
-// The board with the most pieces of the level data, the first of equals;
-// null without level data.
+// The board with the most pieces of the level data named by
+// VANTREL_BENCH_LEVELDATA; null without it.
 ref<Board> busiestShippedBoard() {
     const char* path = std::getenv("VANTREL_BENCH_LEVELDATA");
     if (!path || !*path) {
@@ -148,19 +72,10 @@ ref<Board> busiestShippedBoard() {
     }
     static ref<LevelData> data;
     data = readLevelDataFile(path);
-    ref<Board> best;
-    int bestCount = -1;
-    for (const auto& level : data->mLevels) {
-        for (const auto& entry : level.second->mBoards) {
-            const int n = pieceCount(*entry.second);
-            if (n > bestCount) {
-                best = entry.second;
-                bestCount = n;
-            }
-        }
-    }
-    return best;
+    return busiestBoard(*data);
 }
+
+#define TICK_SECTION "GameBoard::updateGameFrame"
 
 void runBoard(benchmark::State& state, const ref<Board>& record) {
     RunnerEnvironment& env = environment();
@@ -247,20 +162,7 @@ BENCHMARK(BM_BoardTick_shipped)->Name("BM_BoardTick/shipped")->Iterations(10 * W
 // The synthetic board as level data, for vantrel-board (to play it, or to
 // compare the play of two builds frame by frame).
 int writeLevelData(const char* path) {
-    const ref<Board> board = makeFullBoard();
-    std::string text = "levelConnections = ()\n"
-                       "bench.name = \"Bench\"\n"
-                       "bench.position = (100, 100)\n"
-                       "bench.level_size = 50\n"
-                       "bench.levelText = \"Benchmark boards\"\n"
-                       "bench.boardConnections = ()\n"
-                       "bench.boardLayout.full = (10, 10)\n";
-    text += "bench.full.boardText = \"" + board->mText + "\"\n";
-    text += "bench.full.boardTiles = [";
-    for (size_t i = 0; i < board->mTiles.size(); ++i) {
-        text += (i ? ", '" : "'") + board->mTiles[i] + "'";
-    }
-    text += "]\n";
+    const std::string text = levelDataText(*makeFullBoard(), "bench", "full");
     FILE* f = std::fopen(path, "wb");
     if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
         std::fprintf(stderr, "cannot write %s\n", path);
