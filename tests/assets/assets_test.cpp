@@ -544,7 +544,14 @@ TEST(AssetGeneration, IsDeterministic) {
     fs::path tmp = fs::temp_directory_path() / ("assetgen-" + std::to_string(::getpid()));
     fs::remove_all(tmp);
     ASSERT_EQ(runProgram({ASSETGEN_EXE, "--manifest", ASSETS_MANIFEST, "--out", tmp.string()}), 0);
-    for (auto& e : entries()) EXPECT_EQ(bytes((tmp / e.path).string()), bytes(full(e.path))) << e.path;
+    // The level pictures are drawn from the level text of the tree.
+    ASSERT_EQ(runProgram({ASSETGEN_EXE, "--manifest", ASSETS_MANIFEST, "--out", tmp.string(), "--levels",
+                          full("distdata/leveldata.txt")}),
+              0);
+    for (auto& e : entries()) {
+        if (e.type == "levels" || e.type == "gold") continue;  // written by vantrel-board
+        EXPECT_EQ(bytes((tmp / e.path).string()), bytes(full(e.path))) << e.path;
+    }
     fs::remove_all(tmp);
 }
 

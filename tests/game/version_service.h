@@ -42,7 +42,7 @@ private:
     tovak::ref<tovak::io::net::TcpServerSocket> mSilent;
     uint16_t mPort = 0;
     uint16_t mStalledPort = 0;
-    int mPid = -1;
+    tovak::testing::NginxProcess mNginx;
 };
 
 }  // namespace vantrel_test

@@ -43,12 +43,16 @@ bool inFlight(const GameObject* p) { return p->mPosition.x > 50.0f; }
 
 TEST_F(BoardTeleporters, TypeTableAndAttach) {
     for (int code = 58; code <= 67; ++code) {
-        auto* e = dynamic_cast<TeleportEntrance*>(GameObject::create(code).get());
+        // The piece is held while it is looked at: the reference create gives
+        // is its only one.
+        ref<GameObject> piece = GameObject::create(code);
+        auto* e = dynamic_cast<TeleportEntrance*>(piece.get());
         ASSERT_TRUE(e) << code;
         EXPECT_EQ(e->mNumber, code - 58);
     }
     for (int code = 68; code <= 77; ++code) {
-        auto* x = dynamic_cast<TeleportExit*>(GameObject::create(code).get());
+        ref<GameObject> piece = GameObject::create(code);
+        auto* x = dynamic_cast<TeleportExit*>(piece.get());
         ASSERT_TRUE(x) << code;
         EXPECT_EQ(x->mNumber, code - 68);
     }

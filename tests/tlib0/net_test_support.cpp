@@ -90,7 +90,7 @@ NginxServer::NginxServer() {
     throw io::IOException("nginx did not start");
 }
 
-NginxServer::~NginxServer() { stop(); }
+NginxServer::~NginxServer() { mNginx.stop(); }
 
 std::string NginxServer::url(const std::string& path) const {
     return formatString("http://127.0.0.1:%d%s", int(mPort), path.c_str());
@@ -101,12 +101,40 @@ void NginxServer::put(const std::string& relative, const std::string& content) c
 }
 
 bool NginxServer::start() {
-    {
-        TcpServerSocket probe(0, 1, InetAddress::getLoopback());
-        mPort = probe.getLocalPort();
-    }
+    mPort = freeLoopbackPort();
     const std::string& prefix = mDir.path();
-    std::string conf = prefix + "/nginx.conf";
+    std::string http = "  access_log off;\n"
+                       "  default_type application/octet-stream;\n"
+                       "  server {\n"
+                       "    listen 127.0.0.1:" + std::to_string(mPort) + ";\n"
+                       "    root " + prefix + "/html;\n"
+                       "  }\n";
+    return mNginx.start(prefix, http, {mPort});
+}
+
+// ---- NginxProcess ------------------------------------------------------
+
+uint16_t freeLoopbackPort() {
+    TcpServerSocket probe(0, 1, InetAddress::getLoopback());
+    return probe.getLocalPort();
+}
+
+bool answersOnLoopback(uint16_t port) {
+    try {
+        TcpSocket probe(InetAddress::getLoopback(), port, SocketTimeouts{1000, 1000});
+        probe.close();
+        return true;
+    } catch (const io::IOException&) {
+        return false;
+    }
+}
+
+NginxProcess::~NginxProcess() { stop(); }
+
+bool NginxProcess::start(const std::string& prefix, const std::string& httpDirectives,
+                         const std::vector<uint16_t>& ports) {
+    stop();
+    fs::create_directories(fs::path(prefix) / "tmp");
     std::string text;
     if (::geteuid() == 0) {
         // Workers would otherwise run as nobody and could not read the
@@ -116,19 +144,18 @@ bool NginxServer::start() {
     text += "worker_processes 1;\n"
             "events { worker_connections 64; }\n"
             "http {\n"
-            "  access_log off;\n"
-            "  default_type application/octet-stream;\n"
             "  client_body_temp_path " + prefix + "/tmp/body;\n"
             "  proxy_temp_path " + prefix + "/tmp/proxy;\n"
             "  fastcgi_temp_path " + prefix + "/tmp/fastcgi;\n"
             "  scgi_temp_path " + prefix + "/tmp/scgi;\n"
-            "  uwsgi_temp_path " + prefix + "/tmp/uwsgi;\n"
-            "  server {\n"
-            "    listen 127.0.0.1:" + std::to_string(mPort) + ";\n"
-            "    root " + prefix + "/html;\n"
-            "  }\n"
+            "  uwsgi_temp_path " + prefix + "/tmp/uwsgi;\n" +
+            httpDirectives +
             "}\n";
-    mDir.writeFile("nginx.conf", text);
+    std::string conf = prefix + "/nginx.conf";
+    {
+        std::ofstream out(conf, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
 
     std::string globals = "daemon off; master_process on; pid " + prefix + "/nginx.pid; error_log stderr;";
     std::vector<std::string> args = {"nginx", "-e", "stderr", "-c", conf, "-p", prefix + "/", "-g", globals};
@@ -148,22 +175,23 @@ bool NginxServer::start() {
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-            mPid = -1;  // exited: most likely the port was taken
+            mPid = -1;  // ended: most likely a port was taken
             return false;
         }
-        try {
-            TcpSocket probe(InetAddress::getLoopback(), mPort, SocketTimeouts{1000, 1000});
-            probe.close();
-            return true;
-        } catch (const io::IOException&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bool all = true;
+        for (uint16_t port : ports) {
+            all = all && answersOnLoopback(port);
         }
+        if (all) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop();
     return false;
 }
 
-void NginxServer::stop() {
+void NginxProcess::stop() {
     if (mPid <= 0) {
         return;
     }

@@ -37,6 +37,32 @@ private:
     std::string mPath;
 };
 
+// A free TCP port of 127.0.0.1 (bound to port 0 and released: another
+// process may still take it first), and whether a port there accepts.
+uint16_t freeLoopbackPort();
+bool answersOnLoopback(uint16_t port);
+
+// nginx run in the foreground as a child, with the configuration and the
+// temporary paths of its own in a prefix directory. start writes the
+// configuration (the http block's own directives given by the caller), starts
+// nginx and waits until each of the ports answers; false when nginx ended
+// (most likely a port was taken) or did not answer in ten seconds. stop ends
+// it and waits for it; so does the destructor.
+class NginxProcess {
+public:
+    NginxProcess() = default;
+    ~NginxProcess();
+    NginxProcess(const NginxProcess&) = delete;
+    NginxProcess& operator=(const NginxProcess&) = delete;
+
+    bool start(const std::string& prefix, const std::string& httpDirectives,
+               const std::vector<uint16_t>& ports);
+    void stop();
+
+private:
+    int mPid = -1;
+};
+
 // nginx serving a document root of its own on 127.0.0.1. Started by the
 // constructor, stopped (and waited for) by the destructor.
 class NginxServer {
@@ -53,11 +79,10 @@ public:
 
 private:
     bool start();
-    void stop();
 
     TempDir mDir;
     uint16_t mPort = 0;
-    int mPid = -1;
+    NginxProcess mNginx;
 };
 
 // A server thread on 127.0.0.1: accepts connections, reads each request head

@@ -1,5 +1,7 @@
 // vantrel-board's command line: play and verify.
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include "tlib0/cpp/io/buffer_streams.h"
 #include "tlib0/cpp/util.h"
 #include "tools/board/board_runner.h"
+#include "tools/board/board_solver.h"
+#include "tools/board/level_tools.h"
 
 namespace tovak::vantrel::board_runner {
 
@@ -22,7 +26,11 @@ namespace {
 const char* const USAGE =
     "usage: vantrel-board play LEVELDATA LEVEL.BOARD [--script FILE] [--frames N] [--options HEX]\n"
     "                          [--description] [--gold N] [--frame-step S]\n"
-    "       vantrel-board verify LEVELDATA SOLUTIONS_DIR [--gold GCFILE]\n";
+    "       vantrel-board verify LEVELDATA SOLUTIONS_DIR [--gold GCFILE]\n"
+    "       vantrel-board solve LEVELDATA LEVEL.BOARD [--max-moves N] [--max-states N] [--progress]\n"
+    "       vantrel-board check LEVELDATA [--pictures ROOT]\n"
+    "       vantrel-board levels SOURCE_DIR OUT_LEVELDATA\n"
+    "       vantrel-board gold LEVELDATA SOLUTIONS_DIR OUT_GCFILE\n";
 
 // A whole file's text; io exception when it cannot be read.
 std::string readFile(const std::string& path) {
@@ -191,6 +199,236 @@ int verify(const std::vector<std::string>& args, std::ostream& out) {
     return failures ? 1 : 0;
 }
 
+// Sends what the board library logs to the null device while it lives (the
+// search builds thousands of boards); what the tool itself reports goes to
+// the standard error stream it had before.
+class QuietLog {
+public:
+    QuietLog() {
+        std::fflush(stderr);
+        mSaved = dup(2);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (mSaved >= 0 && null >= 0) {
+            dup2(null, 2);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~QuietLog() {
+        std::fflush(stderr);
+        if (mSaved >= 0) {
+            dup2(mSaved, 2);
+            close(mSaved);
+        }
+    }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+    // Writes a line to the standard error stream of before.
+    void say(const std::string& text) const {
+        const int fd = mSaved >= 0 ? mSaved : 2;
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += size_t(n);
+        }
+    }
+
+private:
+    int mSaved = -1;
+};
+
+// Lines written to it reach QuietLog::say.
+class SayBuffer : public std::stringbuf {
+public:
+    explicit SayBuffer(const QuietLog& log) : mLog(log) {}
+    int sync() override {
+        mLog.say(str());
+        str(std::string());
+        return 0;
+    }
+
+private:
+    const QuietLog& mLog;
+};
+
+int solve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 3) {
+        throw UsageError{"solve needs LEVELDATA and LEVEL.BOARD"};
+    }
+    SolveOptions options;
+    bool progress = false;
+    for (size_t i = 3; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--max-moves") {
+            options.maxMoves = parseCount(a, valueOf(args, i), 0, 100000);
+        } else if (a == "--max-states") {
+            options.maxStates = parseCount(a, valueOf(args, i), 1, 100000000);
+        } else if (a == "--progress") {
+            progress = true;
+        } else {
+            throw UsageError{"unknown option '" + a + "'"};
+        }
+    }
+    ref<LevelData> data = readLevelDataFile(args[1]);
+    ref<Board> board = findBoard(data, args[2]);
+    if (!board) {
+        throw UsageError{"no board '" + args[2] + "' in " + args[1]};
+    }
+    SolveResult result;
+    {
+        QuietLog quiet;
+        SayBuffer buffer(quiet);
+        std::ostream lines(&buffer);
+        RunnerEnvironment environment;
+        result = solveBoard(environment, board, options, progress ? &lines : nullptr);
+        lines.flush();
+    }
+    const std::string key = board->getKey();
+    switch (result.status) {
+        case SolveResult::SOLVED:
+            out << result.script;
+            err << formatString("%s: won in %d moves, %d ticks; %s (%ld states)\n", key.c_str(), result.moves,
+                                result.ticks, result.shortest ? "no shorter solution exists" : "the search stopped early",
+                                result.states);
+            return 0;
+        case SolveResult::UNSOLVABLE:
+            out << formatString("%s: unsolvable within %d moves (%ld states)\n", key.c_str(), options.maxMoves,
+                                result.states);
+            return 1;
+        case SolveResult::GAVE_UP:
+            out << formatString("%s: no solution found in %ld states (the search stopped there)\n", key.c_str(),
+                                result.states);
+            return 1;
+        case SolveResult::FAILED:
+            err << key << ": " << result.message << "\n";
+            return 1;
+    }
+    return 1;
+}
+
+// Writes a whole file (replacing it) only when its bytes change, so that
+// the build does not redo what depends on it.
+void writeFileIfChanged(const std::string& path, const std::string& text) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream old;
+            old << in.rdbuf();
+            if (old.str() == text) {
+                return;
+            }
+        }
+    }
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            throw io::IOException(formatString("cannot write '%s'", temporary.c_str()));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        throw io::IOException(formatString("cannot write '%s'", path.c_str()));
+    }
+}
+
+int check(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() < 2) {
+        throw UsageError{"check needs LEVELDATA"};
+    }
+    std::optional<std::string> pictures;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--pictures") {
+            pictures = valueOf(args, i);
+        } else {
+            throw UsageError{"unknown option '" + args[i] + "'"};
+        }
+    }
+    const std::vector<std::string> problems = checkLevelText(readFile(args[1]), pictures);
+    for (const std::string& p : problems) {
+        out << args[1] << ": " << p << "\n";
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+int levels(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() != 3) {
+        throw UsageError{"levels needs SOURCE_DIR and OUT_LEVELDATA"};
+    }
+    std::string text;
+    try {
+        text = compileLevelSources(args[1]);
+    } catch (const LevelSourceException& e) {
+        out << args[1] << "/" << e.getMessage() << "\n";
+        return 1;
+    }
+    const std::vector<std::string> problems = checkLevelText(text, std::nullopt);
+    for (const std::string& p : problems) {
+        out << args[1] << ": " << p << "\n";
+    }
+    if (!problems.empty()) {
+        return 1;
+    }
+    writeFileIfChanged(args[2], text);
+    return 0;
+}
+
+int gold(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() != 4) {
+        throw UsageError{"gold needs LEVELDATA, SOLUTIONS_DIR and OUT_GCFILE"};
+    }
+    ref<LevelData> data = readLevelDataFile(args[1]);
+    CompletionData records;
+    int failures = 0;
+    {
+        QuietLog quiet;
+        RunnerEnvironment environment;
+        for (const auto& level : data->mLevels) {
+            for (const auto& entry : level.second->mBoards) {
+                const std::string key = entry.second->getKey();
+                const std::filesystem::path path = std::filesystem::path(args[2]) / (key + ".txt");
+                std::string reason;
+                try {
+                    Script script = parseScript(readFile(path.string()));
+                    const int count = script.endFrame >= 0 ? script.endFrame + 1 : script.lastEventFrame + 1 + 1200;
+                    BoardSession session(environment, entry.second, PlayOptions());
+                    session.runScript(script, count, true, nullptr);
+                    environment.mEngine->mTime += 1.0;
+                    if (session.board().mVictoryDeclared) {
+                        BoardCompletionEntry record(key);
+                        record.move_count = uint32_t(session.board().mMoves);
+                        record.game_frames = uint32_t(session.board().mTicks);
+                        records.emplace(key, record);
+                        continue;
+                    }
+                    reason = formatString("not won within %d frames", session.framesRun());
+                } catch (const io::FileNotFoundException&) {
+                    reason = "no solution (" + path.string() + " is missing)";
+                } catch (const Exception& e) {
+                    reason = "bad solution " + path.string() + ": " + e.getMessage();
+                }
+                ++failures;
+                out << key << ": " << reason << "\n";
+            }
+        }
+    }
+    if (failures) {
+        return 1;
+    }
+    ref<io::BufferOutputStream> stream(new io::BufferOutputStream(4096, 4096));
+    writeCompletionData(records, stream);
+    ref<Buffer> bytes = stream->toBuffer();
+    writeFileIfChanged(args[3], std::string(reinterpret_cast<const char*>(bytes->data), bytes->size));
+    return 0;
+}
+
 }  // namespace
 
 ref<LevelData> readLevelDataFile(const std::string& path) { return parseLevelDataText(readFile(path)); }
@@ -229,11 +467,30 @@ void applyGoldRecords(const ref<LevelData>& data, const CompletionData& gold) {
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
-        if (args.empty() || (args[0] != "play" && args[0] != "verify")) {
+        if (args.empty()) {
             err << USAGE;
             return 2;
         }
-        return args[0] == "play" ? play(args, out) : verify(args, out);
+        if (args[0] == "play") {
+            return play(args, out);
+        }
+        if (args[0] == "verify") {
+            return verify(args, out);
+        }
+        if (args[0] == "solve") {
+            return solve(args, out, err);
+        }
+        if (args[0] == "check") {
+            return check(args, out);
+        }
+        if (args[0] == "levels") {
+            return levels(args, out);
+        }
+        if (args[0] == "gold") {
+            return gold(args, out);
+        }
+        err << USAGE;
+        return 2;
     } catch (const UsageError& e) {
         err << "vantrel-board: " << e.message << "\n" << USAGE;
     } catch (const Exception& e) {

@@ -99,6 +99,8 @@ struct PlayOptions {
     bool description = false;   // reset with the description dialog
     std::optional<int> gold;    // the board's gold move count
     double frameStep = 0.0501;  // seconds between frames
+    bool draw = true;           // the display draws every frame (nothing reads it back: the
+                                // solver leaves it out)
 };
 
 // What one frame left behind.
@@ -114,6 +116,12 @@ public:
     BoardSession(RunnerEnvironment& environment, const ref<Board>& board, const PlayOptions& options,
                  const CompletionData& records = CompletionData(), const CompletionData& gold = CompletionData());
     ~BoardSession();
+
+    // Resets the same board again from its record, at the engine's current
+    // time, as a new session would: frame 0 follows, the input is emptied
+    // and the cursor is back off the board. (The solver plays thousands of
+    // boards this way.)
+    void restart();
 
     // The engine time of frame k: T0 + 0.025 + S k.
     double frameTime(int k) const { return mT0 + 0.025 + mOptions.frameStep * k; }

@@ -240,6 +240,24 @@ BoardSession::BoardSession(RunnerEnvironment& environment, const ref<Board>& boa
     mEnv.mDisplay->setVideoRoots(engine::video::VideoRootList{mRootEntry});
 }
 
+void BoardSession::restart() {
+    mT0 = mEnv.mEngine->mTime;
+    mFrameTimeNow = mT0;
+    mFrame = 0;
+    mOutcome = FrameOutcome();
+    mAllReports.clear();
+    mLeft = false;
+    mRecords.clear();
+    mEnv.mInput->reset();
+    mEnv.mInput->setText(std::string());
+    mEnv.mDisplay->getScriptedPointer()->clearAllEvents();
+    mBoard->reset(mRecord, false, mOptions.description, mOptions.options);
+    Cursor& c = *mBoard->mCursor;
+    c.mPosition = c.mTarget = BoardPoint{-5.0f, -5.0f};
+    c.mButtonHeld = c.mDragging = c.mFollowPicture = false;
+    c.mState = 0;
+}
+
 BoardSession::~BoardSession() {
     mEnv.mDisplay->setVideoRoots(engine::video::VideoRootList());
     if (mBoard) {
@@ -314,7 +332,9 @@ void BoardSession::runFrame(const std::vector<const ScriptEvent*>& events) {
         apply(*e);
     }
     mEnv.mSound->update();
-    mEnv.mDisplay->update();
+    if (mOptions.draw) {
+        mEnv.mDisplay->update();
+    }
     const size_t channelsBefore = mEnv.mSound->getChannels().size();
     mBoard->update();
     const auto& channels = mEnv.mSound->getChannels();

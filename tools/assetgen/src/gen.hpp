@@ -111,6 +111,26 @@ double textWidth(cairo_t* cr, const std::string& text, double size, bool fixed =
 void drawPest(cairo_t* cr, const std::string& kind, double phase);
 
 // ---------------------------------------------------------------------------
+// Level pictures, drawn from the level text the build writes
+
+struct LevelPicture {
+    struct BoardPicture {
+        std::string name;
+        double x = 0, y = 0;             // in the level, board units
+        std::vector<std::string> tiles;  // 225 names, top row first
+    };
+    std::string key;    // the level's key: its picture is distdata/levels/KEY.png
+    std::string name;   // the shown name
+    double size = 0;    // the side of the level's square
+    std::vector<BoardPicture> boards;
+    std::vector<std::pair<std::string, std::string>> links;  // connected boards
+};
+
+// Every level of a level text ("distdata/leveldata.txt") by key.
+std::map<std::string, LevelPicture> readLevelPictures(const std::string& file);
+Painter levelPainter(const LevelPicture& level);
+
+// ---------------------------------------------------------------------------
 // Other kinds of file
 
 std::vector<uint8_t> makeSound(const std::string& name);

@@ -3,7 +3,8 @@
 //
 //   assetgen [--out DIR] [--manifest FILE] [--display-font TTF] [--fixed-font TTF]
 //            [--display-font-licence FILE] [--fixed-font-licence FILE] [--only TEXT]
-//   assetgen --contact-sheet FILE.png
+//   assetgen --contact-sheet FILE.png [--levels LEVELDATA]
+//   assetgen --levels LEVELDATA --out DIR   (the level pictures alone)
 //   assetgen --movie-still SECONDS FILE.png
 #include "gen.hpp"
 
@@ -301,7 +302,8 @@ void printUsage(std::FILE* out) {
     std::fprintf(out,
                  "usage: assetgen [--out DIR] [--manifest FILE] [--display-font TTF] [--fixed-font TTF]\n"
                  "                [--display-font-licence FILE] [--fixed-font-licence FILE] [--only TEXT]\n"
-                 "       assetgen --contact-sheet FILE.png [--manifest FILE]\n"
+                 "       assetgen --contact-sheet FILE.png [--manifest FILE] [--levels LEVELDATA]\n"
+                 "       assetgen --levels LEVELDATA [--out DIR] [--manifest FILE]   (the level pictures)\n"
                  "       assetgen --movie-still SECONDS FILE.png\n"
                  "Writes the game's data tree (distdata/...) below DIR (default: the working\n"
                  "directory), a contact sheet of every picture, or one still of the intro movie.\n");
@@ -323,7 +325,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::string manifest = ASSETGEN_MANIFEST, sheet, only, still;
+    std::string manifest = ASSETGEN_MANIFEST, sheet, only, still, levels;
     double stillAt = 0;
     Options o;
     o.outRoot = ".";
@@ -348,6 +350,7 @@ int main(int argc, char** argv) {
         else if (a == "--fixed-font-licence") o.fixedFontLicence = next();
         else if (a == "--only") only = next();
         else if (a == "--contact-sheet") sheet = next();
+        else if (a == "--levels") levels = next();
         else if (a == "--movie-still") {
             stillAt = std::stod(next());
             still = next();
@@ -363,12 +366,34 @@ int main(int argc, char** argv) {
         setDisplayFont(o.displayFont);
         setFixedFont(o.fixedFont);
         auto painters = picturePainters();
+        // The level pictures come from the level text, which the build
+        // writes after the rest of the tree; the level text and the gold
+        // records themselves are written by vantrel-board.
+        auto isLevelPicture = [](const Entry& e) { return e.has("level"); };
+        auto writtenElsewhere = [](const Entry& e) { return e.type == "levels" || e.type == "gold"; };
+        if (!levels.empty()) {
+            std::set<std::string> pictured;
+            for (auto& [key, level] : readLevelPictures(levels)) {
+                std::string path = "distdata/levels/" + key + ".png";
+                bool listed = false;
+                for (auto& e : entries) listed = listed || (e.path == path && isLevelPicture(e));
+                if (!listed) throw std::runtime_error("level " + key + " has no picture in the manifest (" + path + ")");
+                painters[path] = levelPainter(level);
+                pictured.insert(path);
+            }
+            for (auto& e : entries)
+                if (isLevelPicture(e) && !pictured.count(e.path))
+                    throw std::runtime_error("the manifest lists " + e.path + " but the level text has no such level");
+        }
+        std::vector<Entry> drawable;
+        for (auto& e : entries)
+            if (!writtenElsewhere(e) && (!isLevelPicture(e) || !levels.empty())) drawable.push_back(e);
         if (!still.empty()) {
             writeMovieStill(stillAt, still);
             return 0;
         }
         if (!sheet.empty()) {
-            writeContactSheet(entries, painters, sheet);
+            writeContactSheet(drawable, painters, sheet);
             return 0;
         }
         // every picture drawn must be listed, and every listed path only once
@@ -379,8 +404,9 @@ int main(int argc, char** argv) {
             if (!listed.count(p.first)) throw std::runtime_error("picture not in the manifest: " + p.first);
 
         std::vector<const Entry*> work;
-        for (auto& e : entries)
-            if (only.empty() || e.path.find(only) != std::string::npos) work.push_back(&e);
+        for (auto& e : drawable)
+            if ((only.empty() || e.path.find(only) != std::string::npos) && (levels.empty() || isLevelPicture(e)))
+                work.push_back(&e);
         // the movie takes longest: start it first
         std::stable_partition(work.begin(), work.end(), [](const Entry* e) { return e->type == "ogg"; });
         std::atomic<size_t> nextJob{0};
