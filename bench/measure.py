@@ -169,9 +169,228 @@ def board_tick(build, work):
         report_small(name, seconds, TICK_BUDGET)
 
 
-# Figures in the order they are printed. The start-up, replay and memory
-# figures come with the shipped level set: each is one more function here.
-FIGURES = (archive_read, sha, board_tick)
+def report_count(name, project, baseline):
+    """The figure line for counts (draw calls, states): whole numbers."""
+    print("%s: project %d, baseline %d, ratio %.2f" % (name, project, baseline,
+                                                       project / baseline if baseline else float("inf")))
+
+
+def have_display(name):
+    if os.environ.get("DISPLAY"):
+        return True
+    sys.stderr.write("%s: no X display, left out\n" % name)
+    return False
+
+
+def frame(build, work):
+    """frame: one frame of the busiest board scene through the generic
+    display over OpenGL against the bare GL program drawing the same
+    textured quads in one pass (both in vantrel-bench-frame, best of
+    several runs). frame-draw-calls and frame-state-changes: the display's
+    own counts per frame against the scene's distinct render states."""
+    if not have_display("frame"):
+        return
+    program = os.path.join(build, "bench", "vantrel-bench-frame")
+    env = {"VANTREL_BENCH_DATA_ROOT": os.path.abspath(build)}
+    level_data = os.path.join(build, "distdata", "leveldata.txt")
+    if os.path.isfile(level_data):
+        env["VANTREL_BENCH_LEVELDATA"] = os.path.abspath(level_data)
+    args = ["--benchmark_repetitions=%d" % REPEATS]
+    runs = benchmark_runs(program, "BM_Frame", env, args)
+    base = benchmark_runs(program, "BM_FrameBaseline", env, args)
+    if runs is None or base is None:
+        return
+    best = min(runs, key=lambda b: b["real_time"])
+    best_base = min(base, key=lambda b: b["real_time"])
+    seconds = best["real_time"] * UNIT[best["time_unit"]]
+    baseline = best_base["real_time"] * UNIT[best_base["time_unit"]]
+    distinct = int(best["distinct_states"])
+    sys.stderr.write("frame: %s, %d pieces, %d quads, %d items; display: %d draw calls, %d render states, "
+                     "%d texture binds, %d declaration changes; bare program: %d draw calls, %d state changes; "
+                     "%d distinct render states\n"
+                     % (best.get("label", ""), int(best["pieces"]), int(best["quads"]), int(best["items"]),
+                        int(best["draw_calls"]), int(best["render_states"]), int(best["texture_binds"]),
+                        int(best["declaration_changes"]), int(best_base["draw_calls"]),
+                        int(best_base["state_changes"]), distinct))
+    report_small("frame", seconds, baseline)
+    report_count("frame-draw-calls", int(best["draw_calls"]), distinct)
+    changes = int(best["render_states"] + best["texture_binds"] + best["declaration_changes"])
+    report_count("frame-state-changes", changes, distinct)
+
+
+# The game's log lines that end each loading step of the start-up, in order.
+STARTUP_STEPS = (
+    ("static initialisation (clock calibration) and the log", "start logging to"),
+    ("data archive opened", "data archive:"),
+    ("window, GL display, input and sound", "sound output:"),
+    ("icons, version check, first window frame", "first window frame drawn"),
+    ("intro movie opened and skipped", "intro movie skipped"),
+    ("media catalogue", "[INFO] done, elapsed time"),
+    ("records, level set, chooser and menu", "game state: LEVEL_MAP"),
+    ("first frame of the level map", "first frame drawn: LEVEL_MAP"),
+)
+STARTUP_PATIENCE = 60.0
+
+
+def peak_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def start_once(build, work, number):
+    """One start of the game from an empty working directory (the data from
+    the packed archive beside the program), its log read as it is written
+    to the standard error stream. A click on the window, sent as soon as
+    the window exists, skips the movie at once. Returns the seconds since
+    the process start of each step's line, and the peak resident sizes at
+    the first window frame and at the level map; None when a step is
+    missing."""
+    directory = os.path.join(work, "start%d" % number)
+    os.makedirs(directory)
+    env = dict(os.environ, VANTREL_VERSION_HOST="", VANTREL_REGISTRY_USER=os.path.join(directory, "no-registry"),
+               VANTREL_MESSAGE_BOX_ANSWER="no")
+    start = time.perf_counter()
+    game = subprocess.Popen([os.path.abspath(os.path.join(build, "vantrel"))], cwd=directory, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    times = {}
+    peaks = {}
+    clicker = None
+    step = 0
+    try:
+        deadline = start + STARTUP_PATIENCE
+        for raw in game.stderr:
+            now = time.perf_counter() - start
+            line = raw.decode(errors="replace")
+            if clicker is None and "GL_RENDERER" in line:
+                clicker = subprocess.Popen(
+                    ["sh", "-c", "until xdotool search --onlyvisible --name '^Vantrel$' "
+                     "mousemove --window %1 400 300 click 1 >/dev/null 2>&1; do sleep 0.002; done"],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if step < len(STARTUP_STEPS) and STARTUP_STEPS[step][1] in line:
+                times[STARTUP_STEPS[step][1]] = now
+                if "first window frame" in line:
+                    peaks["window"] = peak_kib(game.pid)
+                step += 1
+                if step == len(STARTUP_STEPS):
+                    peaks["map"] = peak_kib(game.pid)
+                    break
+            if time.perf_counter() > deadline:
+                break
+    finally:
+        game.kill()
+        game.wait()
+        if clicker is not None:
+            clicker.kill()
+            clicker.wait()
+    if step < len(STARTUP_STEPS):
+        sys.stderr.write("start-up: the log stopped before \"%s\"\n" % STARTUP_STEPS[step][1])
+        return None
+    return times, peaks
+
+
+def start_up(build, work):
+    """start-up: process start to the first frame of the level map against
+    the process start to its first window frame, best of several starts;
+    the loading steps of the best start on the standard error stream.
+    memory-map: the peak resident size at the level map against the one at
+    the first window frame, of the same start."""
+    if not have_display("start-up"):
+        return
+    best = None
+    for number in range(REPEATS):
+        run = start_once(build, work, number)
+        if run and (best is None or run[0][STARTUP_STEPS[-1][1]] < best[0][STARTUP_STEPS[-1][1]]):
+            best = run
+    if best is None:
+        return
+    times, peaks = best
+    before = 0.0
+    for name, marker in STARTUP_STEPS:
+        sys.stderr.write("start-up step: %-55s %7.1f ms (at %7.1f ms)\n"
+                         % (name, (times[marker] - before) * 1e3, times[marker] * 1e3))
+        before = times[marker]
+    report("start-up", times[STARTUP_STEPS[-1][1]], times["first window frame drawn"])
+    report("memory-map", peaks["map"] / 1024.0, peaks["window"] / 1024.0)
+
+
+# The tick length at normal speed.
+TICK_SECONDS = 0.05
+
+
+def replay(build, work):
+    """replay: vantrel-board verify over every shipped board and its
+    solution (best of several runs) against the time the same ticks take
+    at normal speed; the ticks per second on the standard error stream."""
+    level_data = os.path.join(build, "distdata", "leveldata.txt")
+    gold = os.path.join(build, "distdata", "gc.dat")
+    solutions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "solutions")
+    if not os.path.isfile(level_data) or not os.path.isdir(solutions):
+        sys.stderr.write("replay: no shipped level set, left out\n")
+        return
+    command = [os.path.join(build, "vantrel-board"), "verify", level_data, solutions]
+    if os.path.isfile(gold):
+        command += ["--gold", gold]
+    best = None
+    output = ""
+    for _ in range(REPEATS):
+        begin = time.perf_counter()
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        elapsed = time.perf_counter() - begin
+        if done.returncode != 0:
+            sys.stderr.write("replay: vantrel-board verify failed:\n%s" % done.stdout)
+            return
+        output = done.stdout
+        best = elapsed if best is None else min(best, elapsed)
+    boards = ticks = 0
+    for line in output.splitlines():
+        words = line.replace(",", " ").split()
+        if "ticks" in words:
+            ticks += int(words[words.index("ticks") - 1])
+            boards += 1
+    sys.stderr.write("replay: %d boards, %d ticks in %.3f s: %.0f ticks per second\n"
+                     % (boards, ticks, best, ticks / best))
+    report("replay", best, ticks * TICK_SECONDS)
+
+
+# Boards played in a row for the memory figure.
+MEMORY_BOARDS = 10
+
+
+def memory(build, work):
+    """memory: the game's peak resident size after ten boards played in a
+    row (the shipped boards with their solutions, again from the first when
+    there are fewer) against the peak after the first board."""
+    if not have_display("memory"):
+        return
+    archive = os.path.join(build, "vantrel-data.tdist")
+    solutions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "solutions")
+    done = subprocess.run([os.path.join(build, "bench", "vantrel-bench-memory"), archive, solutions,
+                           str(MEMORY_BOARDS)], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.stderr.write("memory: vantrel-bench-memory failed: %s\n" % done.stderr[-2000:])
+        return
+    peaks = []
+    for line in done.stdout.splitlines():
+        words = line.split()
+        if words and words[0] == "map":
+            sys.stderr.write("memory: at the level map peak %.1f MiB\n" % (int(words[1]) / 1024.0))
+        elif words and words[0] == "board":
+            peaks.append(int(words[4]))
+            sys.stderr.write("memory: after board %s (%s, %s) peak %.1f MiB, resident %.1f MiB\n"
+                             % (words[1], words[2], "won" if words[3] == "1" else "NOT WON",
+                                int(words[4]) / 1024.0, int(words[5]) / 1024.0))
+    if peaks:
+        report("memory", peaks[-1] / 1024.0, peaks[0] / 1024.0)
+
+
+# Figures in the order they are printed.
+FIGURES = (archive_read, sha, board_tick, frame, start_up, replay, memory)
 
 
 def main():
