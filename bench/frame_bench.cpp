@@ -15,10 +15,11 @@
 //   BM_FrameBaseline  the bare program: the same quads (every triangle of
 //                     every render item, read back from the display's
 //                     buffers and transformed as the items say), with the
-//                     same textures and colours, blended where the items
-//                     blend, from one vertex buffer in one pass: a draw call
-//                     wherever the texture or the blending changes, then
-//                     glFinish and the buffer swap.
+//                     same textures and colours, sampled with the filters
+//                     and wrap modes the items give them, blended where the
+//                     items blend, from one vertex buffer in one pass: a
+//                     draw call wherever the texture, its sampling or the
+//                     blending changes, then glFinish and the buffer swap.
 //
 // Counters: the display's own per frame (items, draw calls, render states
 // sent, texture binds, declaration changes, GL state calls made), the quads,
@@ -45,6 +46,7 @@
 #include "bench/bench_boards.h"
 #include "engine/cpp/engine_util/scripted_input.h"
 #include "engine/cpp/sound/null_sound.h"
+#include "engine/cpp/video/gl_video/gl_render_state.h"
 #include "engine/cpp/video/gl_video/gl_video_display.h"
 #include "engine/cpp/win32/wgl_video/wgl_video.h"
 #include "engine/cpp/win32/win32_engine.h"
@@ -81,10 +83,22 @@ struct Vertex {
     uint8_t colour[4];
 };
 
+// How the baseline samples a texture: the filters and wrap modes that the
+// item's resolved sampler states give its first texture.
+struct Sampling {
+    GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+    GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    bool operator==(const Sampling& o) const {
+        return minFilter == o.minFilter && magFilter == o.magFilter && wrapS == o.wrapS && wrapT == o.wrapT;
+    }
+    bool operator!=(const Sampling& o) const { return !(*this == o); }
+};
+
 // One draw call of the baseline.
 struct Run {
     size_t entry;
     GLuint texture;
+    Sampling sampling;
     bool blend;
     GLenum src, dst;
     GLint first;
@@ -379,6 +393,15 @@ void captureScene() {
             if (found != states.end()) src = glBlendOf(found->second);
             found = states.find(RenderStateId::DST_BLEND);
             if (found != states.end()) dst = glBlendOf(found->second);
+            Sampling sampling;
+            found = states.find(RenderStateId::SAMPLER0_MIN_FILTER);
+            if (found != states.end()) sampling.minFilter = GLint(gl_video::toGLTextureMinFilter(found->second));
+            found = states.find(RenderStateId::SAMPLER0_MAG_FILTER);
+            if (found != states.end()) sampling.magFilter = GLint(gl_video::toGLTextureMagFilter(found->second));
+            found = states.find(RenderStateId::SAMPLER0_ADDRESS_U);
+            if (found != states.end()) sampling.wrapS = GLint(gl_video::toGLTextureAddressFunc(found->second));
+            found = states.find(RenderStateId::SAMPLER0_ADDRESS_V);
+            if (found != states.end()) sampling.wrapT = GLint(gl_video::toGLTextureAddressFunc(found->second));
 
             const GLint first = GLint(gScene.vertices.size());
             for (uint32_t v : triangles) {
@@ -414,11 +437,13 @@ void captureScene() {
             gScene.quads += int(triangles.size() / 6);
             const GLuint name = item.textures[0];
             Run* last = gScene.runs.empty() ? nullptr : &gScene.runs.back();
-            if (last && last->entry == entryIndex && last->texture == name && last->blend == blend &&
-                (!blend || (last->src == src && last->dst == dst)) && last->first + last->count == first) {
+            if (last && last->entry == entryIndex && last->texture == name && (!name || last->sampling == sampling) &&
+                last->blend == blend && (!blend || (last->src == src && last->dst == dst)) &&
+                last->first + last->count == first) {
                 last->count += GLsizei(triangles.size());
             } else {
-                gScene.runs.push_back(Run{entryIndex, name, blend, src, dst, first, GLsizei(triangles.size())});
+                gScene.runs.push_back(
+                    Run{entryIndex, name, sampling, blend, src, dst, first, GLsizei(triangles.size())});
             }
         }
     }
@@ -458,6 +483,8 @@ int drawBaseline(bool present = true) {
     int changes = 0;
     size_t entry = size_t(-1);
     GLuint texture = ~0u;
+    // The sampling each texture has now: a texture's parameters are its own.
+    std::map<GLuint, Sampling> sampled;
     int blend = -1;
     GLenum src = 0, dst = 0;
     for (const Run& run : gScene.runs) {
@@ -475,6 +502,17 @@ int drawBaseline(bool present = true) {
             }
             texture = run.texture;
             ++changes;
+        }
+        if (run.texture) {
+            auto at = sampled.find(run.texture);
+            if (at == sampled.end() || at->second != run.sampling) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, run.sampling.minFilter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, run.sampling.magFilter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, run.sampling.wrapS);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, run.sampling.wrapT);
+                sampled[run.texture] = run.sampling;
+                ++changes;
+            }
         }
         if (int(run.blend) != blend) {
             if (run.blend) {
