@@ -7,8 +7,10 @@ import json
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
+import threading
 import time
 
 REPEATS = 5
@@ -243,6 +245,18 @@ def peak_kib(pid):
     return 0
 
 
+def click_window(stop):
+    """Clicks into the game's window as soon as it is on the screen (the
+    first click skips the movie), trying again until it is there."""
+    command = ["xdotool", "search", "--onlyvisible", "--name", "^Vantrel$", "mousemove", "--window", "%1",
+               "400", "300", "click", "1"]
+    while not stop.is_set():
+        if subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return
+        stop.wait(0.002)
+
+
 def start_once(build, work, number):
     """One start of the game from an empty working directory (the data from
     the packed archive beside the program), its log read as it is written
@@ -261,17 +275,18 @@ def start_once(build, work, number):
     times = {}
     peaks = {}
     clicker = None
+    stop = threading.Event()
     step = 0
+    # A game that stops logging is ended after a while.
+    watchdog = threading.Timer(STARTUP_PATIENCE, game.kill)
+    watchdog.start()
     try:
-        deadline = start + STARTUP_PATIENCE
         for raw in game.stderr:
             now = time.perf_counter() - start
             line = raw.decode(errors="replace")
             if clicker is None and "GL_RENDERER" in line:
-                clicker = subprocess.Popen(
-                    ["sh", "-c", "until xdotool search --onlyvisible --name '^Vantrel$' "
-                     "mousemove --window %1 400 300 click 1 >/dev/null 2>&1; do sleep 0.002; done"],
-                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                clicker = threading.Thread(target=click_window, args=(stop,), daemon=True)
+                clicker.start()
             if step < len(STARTUP_STEPS) and STARTUP_STEPS[step][1] in line:
                 times[STARTUP_STEPS[step][1]] = now
                 if "first window frame" in line:
@@ -280,14 +295,13 @@ def start_once(build, work, number):
                 if step == len(STARTUP_STEPS):
                     peaks["map"] = peak_kib(game.pid)
                     break
-            if time.perf_counter() > deadline:
-                break
     finally:
+        watchdog.cancel()
+        stop.set()
         game.kill()
         game.wait()
         if clicker is not None:
-            clicker.kill()
-            clicker.wait()
+            clicker.join()
     if step < len(STARTUP_STEPS):
         sys.stderr.write("start-up: the log stopped before \"%s\"\n" % STARTUP_STEPS[step][1])
         return None
@@ -301,6 +315,9 @@ def start_up(build, work):
     memory-map: the peak resident size at the level map against the one at
     the first window frame, of the same start."""
     if not have_display("start-up"):
+        return
+    if not shutil.which("xdotool"):
+        sys.stderr.write("start-up: no xdotool (scripts/install-deps), left out\n")
         return
     best = None
     for number in range(REPEATS):
