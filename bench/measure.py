@@ -372,7 +372,7 @@ def replay(build, work):
             boards += 1
     sys.stderr.write("replay: %d boards, %d ticks in %.3f s: %.0f ticks per second\n"
                      % (boards, ticks, best, ticks / best))
-    report("replay", best, ticks * TICK_SECONDS)
+    report_small("replay", best, ticks * TICK_SECONDS)
 
 
 # Boards played in a row for the memory figure.
