@@ -185,6 +185,10 @@ void Game::setState(GameState::t state) {
 
 void Game::update() {
     TE_PROFILE_SECTION("Game::update");
+    if (!mUpdated) {
+        mUpdated = true;
+        TE_LOG(INFO)("first frame drawn: %s", gameStateName(mState));
+    }
     // A close request that came after the intro movie, before the menu
     // took the window's close requests: the first one asks now.
     if (g_closeRequested) {

@@ -103,6 +103,10 @@ public:
     ref<Listener> mSlowKeyListener;
 
 private:
+    // Whether update has run: its first run follows the main loop's first
+    // frame of the game, which the log marks for start-up timing.
+    bool mUpdated = false;
+
     void applyOption(int index, bool on);
     void setVideoRoots(const engine::video::VideoRootList& roots);
     void playSound(int mediaSound) const;

@@ -4,56 +4,8 @@
 
 namespace tovak::vantrel {
 
-namespace {
-void reportBadIndex() { ::tovak::detail::failedCheck(g_fileLogger, LogLevel::ASSERT, __LINE__, "%s", "bitIndex<N"); }
-}  // namespace
-
-void Bitset::set(int i, bool value) {
-    if (i < 0 || i >= N) {
-        reportBadIndex();
-        return;
-    }
-    const uint32_t bit = 1u << (i % 32);
-    if (value) {
-        mWords[i / 32] |= bit;
-    } else {
-        mWords[i / 32] &= ~bit;
-    }
-}
-
-bool Bitset::test(int i) const {
-    if (i < 0 || i >= N) {
-        reportBadIndex();
-        return false;
-    }
-    return (mWords[i / 32] >> (i % 32)) & 1u;
-}
-
-void Bitset::intersect(const Bitset& a, const Bitset& b) {
-    for (int w = 0; w < WORDS; ++w) {
-        mWords[w] = a.mWords[w] & b.mWords[w];
-    }
-}
-
-int Bitset::findNext(int i) const {
-    if (i < 0) {
-        i = 0;
-    }
-    if (i >= N) {
-        return -1;
-    }
-    int w = i / 32;
-    uint32_t word = mWords[w] & (~0u << (i % 32));
-    while (true) {
-        if (word) {
-            const int found = w * 32 + __builtin_ctz(word);
-            return found < N ? found : -1;
-        }
-        if (++w >= WORDS) {
-            return -1;
-        }
-        word = mWords[w];
-    }
+void Bitset::reportBadIndex() {
+    ::tovak::detail::failedCheck(g_fileLogger, LogLevel::ASSERT, __LINE__, "%s", "bitIndex<N");
 }
 
 bool Bitset::any() const {

@@ -1,5 +1,7 @@
 // A set of 225 bits over board indices: the board's kind sets and every half
-// cell of its neighbourhood grid are made of it. A value type.
+// cell of its neighbourhood grid are made of it. A value type. The tick tests
+// and walks these sets thousands of times, so the small operations are
+// inline.
 //
 // Loops over a set find the next set index above the current one before they
 // visit the current one, so that a visit may clear its own bit:
@@ -24,15 +26,58 @@ public:
         }
     }
     // An index above 224 logs the ASSERT "bitIndex<N" and changes nothing.
-    void set(int i, bool value);
+    void set(int i, bool value) {
+        if (i < 0 || i >= N) {
+            reportBadIndex();
+            return;
+        }
+        const uint32_t bit = 1u << (i % 32);
+        if (value) {
+            mWords[i / 32] |= bit;
+        } else {
+            mWords[i / 32] &= ~bit;
+        }
+    }
     // An index above 224 logs the ASSERT "bitIndex<N" and answers false.
-    bool test(int i) const;
+    bool test(int i) const {
+        if (i < 0 || i >= N) {
+            reportBadIndex();
+            return false;
+        }
+        return (mWords[i / 32] >> (i % 32)) & 1u;
+    }
     // This set becomes the word-by-word AND of a and b.
-    void intersect(const Bitset& a, const Bitset& b);
+    void intersect(const Bitset& a, const Bitset& b) {
+        for (int w = 0; w < WORDS; ++w) {
+            mWords[w] = a.mWords[w] & b.mWords[w];
+        }
+    }
     // The smallest set index >= i; -1 when there is none or i > 224.
-    int findNext(int i) const;
+    int findNext(int i) const {
+        if (i < 0) {
+            i = 0;
+        }
+        if (i >= N) {
+            return -1;
+        }
+        int w = i / 32;
+        uint32_t word = mWords[w] & (~0u << (i % 32));
+        while (true) {
+            if (word) {
+                const int found = w * 32 + __builtin_ctz(word);
+                return found < N ? found : -1;
+            }
+            if (++w >= WORDS) {
+                return -1;
+            }
+            word = mWords[w];
+        }
+    }
     bool any() const;
     int count() const;
+
+    // Logs the ASSERT "bitIndex<N".
+    [[gnu::cold, gnu::noinline]] static void reportBadIndex();
 
     uint32_t mWords[WORDS];
 };

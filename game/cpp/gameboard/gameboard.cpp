@@ -415,25 +415,26 @@ void GameBoard::addPiece(const std::string& name, int code, const BoardPoint& po
     if (piece->mColor >= 0) {
         mItemsLeft += 1;
     }
+    const size_t slot = size_t(index);
     if (MediaObject* media = dynamic_cast<MediaObject*>(piece.get())) {
         mDrawableSet.set(index, true);
-        mDrawables[index] = media;
+        mDrawables[slot] = media;
         if (piece->mFlags & GameObject::ROTATES_WITH_BOARD) {
             mTurningSet.set(index, true);
-            mTurning[index] = media;
+            mTurning[slot] = media;
         }
     }
     if (MobileObject* mobile = dynamic_cast<MobileObject*>(piece.get())) {
         mMobileSet.set(index, true);
-        mMobiles[index] = mobile;
+        mMobiles[slot] = mobile;
     }
     if (ComboTileRole* combo = piece->asComboTile()) {
         mComboTileSet.set(index, true);
-        mComboTiles[index] = combo;
+        mComboTiles[slot] = combo;
     }
     if (HiveItem* bee = piece->asHiveItem()) {
         mBeeSet.set(index, true);
-        mBees[index] = bee;
+        mBees[slot] = bee;
     }
     piece->applyCellName(name);
 }

@@ -141,8 +141,12 @@ public:
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
     void removeFromHoodEverywhere(const GameObject* piece);
+    // removeFromHood, then addToHood.
+    void rehood(const GameObject* piece);
     void initHood();
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
+    // The same limited to a set: getTouchingObjects AND among.
+    void getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const;
     int findLocalDirection(int screenDirection) const;
     static int findNorthDirection(int screenDirection);
     static int findSouthDirection(int screenDirection);
@@ -282,6 +286,9 @@ public:
 
 private:
     bool mFinishedNotified;
+    // Clears from the set every index whose piece does not overlap the
+    // piece, and the piece's own index.
+    void keepTouching(Bitset& set, const GameObject* piece) const;
     void registerBoardPhases();
     void clearObjects();
     void shuffleColours();

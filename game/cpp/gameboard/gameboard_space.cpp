@@ -49,28 +49,71 @@ const Bitset& GameBoard::getHood(const BoardPoint& position) const {
     return mHood[hx][hy];
 }
 
+namespace {
+// Sets or clears one index in every half cell of a footprint. A valid index
+// lives in one word of every cell at one bit, found once.
+void markFootprint(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], const Footprint& f, int index,
+                   bool value) {
+    if (index < 0 || index >= Bitset::N) {
+        for (int x = f.x0; x <= f.x1; ++x) {
+            for (int y = f.y0; y <= f.y1; ++y) {
+                hood[x][y].set(index, value);
+            }
+        }
+        return;
+    }
+    const int word = index / 32;
+    const uint32_t bit = 1u << (index % 32);
+    const int rows = f.y1 - f.y0 + 1;
+    for (int x = f.x0; x <= f.x1; ++x) {
+        Bitset* column = &hood[x][f.y0];
+        if (value) {
+            for (int y = 0; y < rows; ++y) {
+                column[y].mWords[word] |= bit;
+            }
+        } else {
+            for (int y = 0; y < rows; ++y) {
+                column[y].mWords[word] &= ~bit;
+            }
+        }
+    }
+}
+
+bool sameFootprint(const Footprint& a, const Footprint& b) {
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
+}
+}  // namespace
+
 void GameBoard::addToHood(const GameObject* piece) {
     if (!reasonable(piece->mPosition)) {
         return;
     }
-    const Footprint f = footprint(piece->mPosition, mHoodRadius);
-    for (int x = f.x0; x <= f.x1; ++x) {
-        for (int y = f.y0; y <= f.y1; ++y) {
-            mHood[x][y].set(piece->mIndex, true);
-        }
-    }
+    markFootprint(mHood, footprint(piece->mPosition, mHoodRadius), piece->mIndex, true);
 }
 
 void GameBoard::removeFromHood(const GameObject* piece) {
     if (!reasonable(piece->mPrevPosition)) {
         return;
     }
-    const Footprint f = footprint(piece->mPrevPosition, mHoodRadius);
-    for (int x = f.x0; x <= f.x1; ++x) {
-        for (int y = f.y0; y <= f.y1; ++y) {
-            mHood[x][y].set(piece->mIndex, false);
+    markFootprint(mHood, footprint(piece->mPrevPosition, mHoodRadius), piece->mIndex, false);
+}
+
+void GameBoard::rehood(const GameObject* piece) {
+    // Clearing a footprint and setting the same one again leaves the index
+    // set there: a piece that stays within its half cells only sets.
+    const bool from = reasonable(piece->mPrevPosition);
+    const bool to = reasonable(piece->mPosition);
+    if (from && to && piece->mIndex >= 0 && piece->mIndex < Bitset::N) {
+        const Footprint before = footprint(piece->mPrevPosition, mHoodRadius);
+        const Footprint after = footprint(piece->mPosition, mHoodRadius);
+        if (!sameFootprint(before, after)) {
+            markFootprint(mHood, before, piece->mIndex, false);
         }
+        markFootprint(mHood, after, piece->mIndex, true);
+        return;
     }
+    removeFromHood(piece);
+    addToHood(piece);
 }
 
 void GameBoard::removeFromHoodEverywhere(const GameObject* piece) {
@@ -100,14 +143,35 @@ void GameBoard::initHood() {
 
 void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece) const {
     out = getHood(piece->mPosition);
-    for (int i = out.findNext(0); i != -1; i = out.findNext(i + 1)) {
-        const GameObject* p = mObjects[i].get();
-        if (!p || !p->overlaps(*piece)) {
-            out.set(i, false);
+    keepTouching(out, piece);
+}
+
+void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const {
+    out.intersect(getHood(piece->mPosition), among);
+    keepTouching(out, piece);
+}
+
+void GameBoard::keepTouching(Bitset& set, const GameObject* piece) const {
+    const float x = piece->mPosition.x;
+    const float y = piece->mPosition.y;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        uint32_t bits = set.mWords[w];
+        uint32_t kept = bits;
+        while (bits) {
+            const int b = __builtin_ctz(bits);
+            bits &= bits - 1;
+            const int i = w * 32 + b;
+            const GameObject* p = i < CELLS ? mObjects[i].get() : nullptr;
+            // GameObject::overlaps, unrolled here: this runs for every
+            // neighbour of every collision query.
+            if (!p || !(std::fabs(x - p->mPosition.x) < 1.0f && std::fabs(y - p->mPosition.y) < 1.0f)) {
+                kept &= ~(1u << b);
+            }
         }
+        set.mWords[w] = kept;
     }
     if (piece->mIndex >= 0 && piece->mIndex < CELLS) {
-        out.set(piece->mIndex, false);
+        set.set(piece->mIndex, false);
     }
 }
 

@@ -257,8 +257,7 @@ struct AxisResolver {
         Bitset t;
         bool settled = false;
         for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
-            board->getTouchingObjects(t, m);
-            t.intersect(t, board->mCollidableSet);
+            board->getTouchingObjects(t, m, board->mCollidableSet);
             settled = true;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
                 GameObject* p = board->mObjects[i].get();
@@ -303,7 +302,7 @@ struct AxisResolver {
             warnOnce("no rest within the pass limit", m);
         } else {
             // The pusher's strength goes on to the weaker pieces it touches.
-            std::vector<GameObject*> marked;
+            Bitset marked;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
                 GameObject* q = board->mObjects[i].get();
                 if (!q) {
@@ -313,13 +312,14 @@ struct AxisResolver {
                 const float qy = coordinate(q);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
-                    marked.push_back(q);
+                    marked.set(i, true);
                 } else if (qy < my && high(q) < low(m)) {
                     low(q) = low(m);
-                    marked.push_back(q);
+                    marked.set(i, true);
                 }
             }
-            for (GameObject* q : marked) {
+            for (int i = marked.findNext(0); i != -1; i = marked.findNext(i + 1)) {
+                GameObject* q = board->mObjects[i].get();
                 if (!dynamic_cast<MobileObject*>(q)) {
                     TE_ASSERT(!"weakling != 0");
                     continue;
@@ -365,10 +365,7 @@ void GameBoard::checkComboTiles() {
 }
 
 void GameBoard::rehoodMobiles() {
-    forEachIndex(mMobileSet, [this](int i) {
-        removeFromHood(mMobiles[i]);
-        addToHood(mMobiles[i]);
-    });
+    forEachIndex(mMobileSet, [this](int i) { rehood(mMobiles[i]); });
 }
 
 void GameBoard::playQueuedSounds() {

@@ -120,7 +120,9 @@ void BouncerBlock::showHeading(int heading) {
     } else {
         TE_NOTREACHED("%s", mWrongHeading);
     }
-    if (shader) {
+    // A block held between two pieces turns back and forth every tick: the
+    // picture it already shows stays as it is.
+    if (shader && shader != mShader) {
         setShader(shader);
     }
 }

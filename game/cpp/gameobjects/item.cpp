@@ -237,8 +237,18 @@ void Item::setFrameTexture(const ref<engine::video::ITexture>& texture) {
     if (!o || !o->mShader || !o->mShader->target || !g_media || !texture) {
         return;
     }
-    mFrameParam = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
-    o->mShader->target->overrider->setOverride(g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE], mFrameParam);
+    ShaderParameterOverrider* overrider = o->mShader->target->overrider.get();
+    const ref<ShaderParameter>& templ = g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE];
+    // Pieces show their picture every tick; most ticks it is the one shown.
+    const bool shown = mFrameParam && mFrameParam->isStaticValue() &&
+                       mFrameParam->getStaticValue().getType() == ShaderValueType::texture2d &&
+                       mFrameParam->getStaticValue().getTexture2d() == texture.get();
+    if (!shown) {
+        mFrameParam = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
+    }
+    if (overrider->getOverride(templ.get()) != mFrameParam.get()) {
+        overrider->setOverride(templ, mFrameParam);
+    }
 }
 
 }  // namespace tovak::vantrel

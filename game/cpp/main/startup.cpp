@@ -85,6 +85,7 @@ void show_movie() {
     entry->clear.depth = 1.0f;
     g_display->setVideoRoots(engine::video::VideoRootList{entry});
     g_display->update();
+    TE_LOG(INFO)("first window frame drawn");
     entry->clear.clearColour = false;
     entry->clear.clearDepth = false;
 

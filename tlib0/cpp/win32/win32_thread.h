@@ -158,9 +158,9 @@ public:
             if (it->removed) {
                 continue;
             }
-            // Call a copy: the observer may replace its own entry.
-            Function fn = it->function;
-            fn(args...);
+            // An observer may remove or replace its own entry while it runs:
+            // a removed entry keeps its function until the purge.
+            it->function(args...);
         }
     }
 
@@ -240,19 +240,25 @@ private:
     void eraseLocked(typename std::list<Entry>::iterator it) {
         if (mNotifyDepth > 0) {
             it->removed = true;
-            it->function.clear();
+            mPurgePending = true;
         } else {
             mEntries.erase(it);
         }
     }
 
+    // Only after a notification that removed something: the board's phases
+    // notify lists of thousands of entries many times a second.
     void purgeLocked() {
-        mEntries.remove_if([](const Entry& e) { return e.removed; });
+        if (mPurgePending) {
+            mPurgePending = false;
+            mEntries.remove_if([](const Entry& e) { return e.removed; });
+        }
     }
 
     ref<thread::Mutex> mMutex;
     std::list<Entry> mEntries;
     int mNotifyDepth = 0;
+    bool mPurgePending = false;
 };
 
 typedef ObserverManager<boost::function<void ()>> SignalObserverManager;

@@ -39,6 +39,7 @@ void GenericDisplay::reset() {
 
 void GenericDisplay::update() {
     TE_PROFILE_SECTION("GenericDisplay::update");
+    mCounters = FrameCounters();
     // A copy: a root may change the list while it is drawn.
     VideoRootList roots = mRoots;
     for (const ref<VideoRootEntry>& entry : roots) {
@@ -108,6 +109,7 @@ void GenericDisplay::drawVideoRootEntry(VideoRootEntry& entry) {
         return;
     }
     mQueue.clear();
+    ++mCounters.entries;
     GenericVideoRoot* generic = dynamic_cast<GenericVideoRoot*>(root.get());
     if (!generic) {
         throw ClassCastException("GenericVideoRoot");
@@ -130,6 +132,7 @@ void GenericDisplay::applyDefaultRenderStates() {
     for (const auto& v : mDefaultStates->values) {
         gd_setRenderState(v.first, v.second);
     }
+    mCounters.renderStates += uint32_t(mDefaultStates->values.size());
     gd_checkError();
 }
 
@@ -141,6 +144,7 @@ void GenericDisplay::applyRenderStateSet(RenderStateSet* set, ResolutionContext*
     for (const auto& v : set->values) {
         gd_setRenderState(v.first, v.second);
     }
+    mCounters.renderStates += uint32_t(set->values.size());
     for (const auto& p : set->parameters) {
         try {
             if (!p.second) {
@@ -155,6 +159,7 @@ void GenericDisplay::applyRenderStateSet(RenderStateSet* set, ResolutionContext*
                                                          int(p.first), int(value->getType())));
             }
             gd_setRenderState(p.first, *value);
+            ++mCounters.renderStates;
         } catch (const Exception& e) {
             mQueue.reportRenderStateError(e);
         }
@@ -169,6 +174,7 @@ void GenericDisplay::drawRenderItems() {
     for (int unit = 0; unit < units; ++unit) {
         gd_bindTexture(unit, 0);
     }
+    mCounters.textureBinds += uint32_t(units);
     Handle currentDeclaration = 0;
     geom::matrix identity;
     identity.setIdentity();
@@ -185,6 +191,7 @@ void GenericDisplay::drawRenderItems() {
             TE_PROFILE_SECTION("set vertex decl");
             if (item.vertexDeclaration != currentDeclaration) {
                 gd_setVertexDeclaration(item.vertexDeclaration);
+                ++mCounters.declarationChanges;
                 currentDeclaration = item.vertexDeclaration;
             }
         }
@@ -193,6 +200,7 @@ void GenericDisplay::drawRenderItems() {
             for (int unit = 0; unit < units; ++unit) {
                 if (item.textures[unit] != currentTextures[unit]) {
                     gd_bindTexture(unit, item.textures[unit]);
+                    ++mCounters.textureBinds;
                     currentTextures[unit] = item.textures[unit];
                 }
                 const ShaderValue& m = item.table[SpecialValueId::texture0 + unit];
@@ -205,6 +213,8 @@ void GenericDisplay::drawRenderItems() {
         }
         {
             TE_PROFILE_SECTION("gd_drawPrimitive");
+            ++mCounters.items;
+            ++mCounters.drawCalls;
             if (item.indexed) {
                 // Every index buffer of this system holds 16-bit indices.
                 gd_drawIndexedPrimitive(item.mode, item.streams, int(item.streamCount), item.strides,

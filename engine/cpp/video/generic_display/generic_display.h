@@ -21,6 +21,16 @@ namespace tovak::engine::video::generic_display {
 
 using shader::ResolutionContext;
 
+// What one frame sent to the back end, summed over its entries.
+struct FrameCounters {
+    uint32_t entries = 0;             // video-root entries drawn
+    uint32_t items = 0;               // render items drawn
+    uint32_t drawCalls = 0;           // gd_drawPrimitive and gd_drawIndexedPrimitive
+    uint32_t renderStates = 0;        // gd_setRenderState calls
+    uint32_t textureBinds = 0;        // gd_bindTexture calls
+    uint32_t declarationChanges = 0;  // gd_setVertexDeclaration calls
+};
+
 class GenericDisplay : public IVideoDisplay, public DrawingBackEnd, public SimpleIObject {
 public:
     GenericDisplay();
@@ -63,6 +73,8 @@ public:
     RenderQueue& getRenderQueue() { return mQueue; }
     shader::RealShader* getDefaultShader() { return mDefaultShader.get(); }
     int getTextureUnitCount() const { return mTextureUnits; }
+    // The counts of the last update (or of the update running).
+    const FrameCounters& getFrameCounters() const { return mCounters; }
     bool hasMultitexture() const { return mMultitexture; }
 
 protected:
@@ -76,6 +88,7 @@ protected:
     ref<shader::RealShader> mDefaultShader;
     std::map<std::string, ref<IClassObject>> mClassObjects;
     RenderQueue mQueue;
+    FrameCounters mCounters;
     // Set by the layer below before it calls reset.
     int mTextureUnits;
     bool mMultitexture;

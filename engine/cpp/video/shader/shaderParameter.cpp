@@ -351,7 +351,15 @@ void ShaderParameterOverrider::setOverride(const ref<ShaderParameter>& overridde
         removeOverride(overridden);
         return;
     }
-    mOverrides[overridden.get()] = std::make_pair(overridden, replacement);
+    // Pieces that share a shader set its overrides in turn every frame: an
+    // existing entry only changes its replacement, without copying the pair
+    // of counting references.
+    auto it = mOverrides.find(overridden.get());
+    if (it == mOverrides.end()) {
+        mOverrides.emplace(overridden.get(), std::make_pair(overridden, replacement));
+    } else if (it->second.second != replacement) {
+        it->second.second = replacement;
+    }
 }
 
 void ShaderParameterOverrider::removeOverride(const ref<ShaderParameter>& overridden) {
