@@ -23,6 +23,7 @@
 #include "tests/backends/display_expected.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
+#include "tests/xwd_screenshot.h"
 
 namespace {
 
@@ -100,40 +101,6 @@ int run(const std::vector<std::string>& args) {
     return runProgram(args, r);
 }
 
-// A ZPixmap XWD file of 32 bits a pixel, as xwd writes one of a TrueColor
-// window.
-struct Screenshot {
-    bool load(const std::string& path) {
-        data = readFile(path);
-        if (data.size() < 100) return false;
-        auto be = [&](size_t i) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + 4 * i;
-            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        };
-        uint32_t headerSize = be(0);
-        width = int(be(4));
-        height = int(be(5));
-        byteOrder = be(7);
-        bitsPerPixel = be(11);
-        bytesPerLine = be(12);
-        uint32_t colours = be(19);
-        offset = headerSize + colours * 12;
-        return bitsPerPixel == 32 && offset + size_t(bytesPerLine) * size_t(height) <= data.size();
-    }
-    // 0xRRGGBB.
-    uint32_t at(int x, int y) const {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data()) + offset +
-                                 size_t(y) * bytesPerLine + size_t(x) * 4;
-        uint32_t v = byteOrder == 0 ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-                                    : (uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24);
-        return v & 0xFFFFFF;
-    }
-    std::string data;
-    int width = 0, height = 0;
-    uint32_t byteOrder = 0, bitsPerPixel = 0, bytesPerLine = 0;
-    size_t offset = 0;
-};
-
 // What a window manager sends for its close button.
 bool sendDeleteWindow(unsigned long window) {
     Display* d = XOpenDisplay(nullptr);
@@ -190,7 +157,7 @@ TEST_F(E2eEngineDemo, DrawsTakesInputAndEndsOnACloseRequest) {
         XCloseDisplay(d);
     }
     ASSERT_EQ(run({"xwd", "-silent", "-id", id, "-out", dir / "shot.xwd"}), 0);
-    Screenshot shot;
+    XwdScreenshot shot;
     ASSERT_TRUE(shot.load(dir / "shot.xwd"));
     EXPECT_EQ(shot.width, 800);
     EXPECT_EQ(shot.height, 600);

@@ -21,7 +21,9 @@ ref<IBSP> GenericBSPClassObject::createBSP() { return ref<IBSP>(new GenericBSP(m
 
 GenericBSP::GenericBSP(RenderQueue* queue) : mQueue(queue) {}
 
-GenericBSP::~GenericBSP() {
+GenericBSP::~GenericBSP() { releaseCurrent(); }
+
+void GenericBSP::releaseCurrent() {
     Built old;
     old.positions = mPositions;
     old.texcoords = mTexcoords;
@@ -111,14 +113,7 @@ void GenericBSP::setLevel(ref<q3bsp::q3bsp> level, ShaderResolver resolver) {
         release(built);
         throw;
     }
-    Built old;
-    old.positions = mPositions;
-    old.texcoords = mTexcoords;
-    old.patchPositions = mPatchPositions;
-    old.patchTexcoords = mPatchTexcoords;
-    old.declaration = mDeclaration;
-    old.batches = mBatches;
-    release(old);
+    releaseCurrent();
     mLevel = level;
     mShadersByName = built.shaders;
     mPositions = built.positions;

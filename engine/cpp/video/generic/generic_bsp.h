@@ -88,6 +88,8 @@ private:
     void buildMeshBatches(const q3bsp::q3bsp& level, Built& built);
     void buildPatchBatches(const q3bsp::q3bsp& level, Built& built);
     void release(Built& built);
+    // Releases the buffers and batches of the level now held.
+    void releaseCurrent();
     void checkError();
 
     RenderQueue* mQueue;
