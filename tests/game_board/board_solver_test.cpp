@@ -87,6 +87,14 @@ TEST(BoardSolver, FindsTheShortestSolutionOfSmallBoards) {
           "-#-3-#---#",
           "-#-A-#---#",
           "-#########"}, 8, ANTS},
+        // The cargo of a teleporter waits off the board while it is in
+        // flight: neither lost nor at rest.
+        {"a ladybug pulled onto a teleporter pops out beside its twin",
+         {"#########",
+          "#.....5X#",
+          "#....####",
+          "#5.E....#",
+          "#########"}, 2, {{'E', "teleport_entrance_0"}, {'X', "teleport_exit_0"}}},
     };
     for (const Known& k : boards) {
         SCOPED_TRACE(k.what);

@@ -39,7 +39,9 @@ bool offBoard(const GameObject* p) {
 bool itemLost(const GameBoard& b) {
     for (int i = 0; i < b.mObjectCount; ++i) {
         const GameObject* p = b.mObjects[i].get();
-        if (p && p->isOnBoard() && p->isItem() && offBoard(p)) {
+        // A teleporter's cargo waits off the board until its exit takes it
+        // back: it is in flight, not lost.
+        if (p && p->isOnBoard() && p->isItem() && offBoard(p) && !(p->mFlags & GameObject::TELEPORTING)) {
             return true;
         }
     }
@@ -162,6 +164,9 @@ bool canDecide(const GameBoard& b) {
 bool atRest(const GameBoard& b) {
     for (int i = 0; i < b.mObjectCount; ++i) {
         const GameObject* p = b.mObjects[i].get();
+        if (p && p->isOnBoard() && (p->mFlags & GameObject::TELEPORTING)) {
+            return false;  // still on its way to the exit
+        }
         if (!p || !p->isOnBoard() || !(p->mFlags & GameObject::MOBILE) || offBoard(p)) {
             continue;
         }
