@@ -4,6 +4,8 @@
 // with their sound.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "engine/cpp/video/null/null_display.h"
 #include "platform/sound/fsound.h"
 #include "tests/backends/sound_test_support.h"
+#include "tests/tlib0/log_capture.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/io/buffer_streams.h"
 
@@ -26,6 +29,9 @@ namespace {
 const std::string GAME_MOVIE = std::string(VANTREL_BINARY_DIR) + "/distdata/movie.ogg";
 const std::string FFMPEG_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_vorbis.ogg";
 const std::string SILENT_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_no_audio.ogg";
+// Its picture packets are damaged from the first on, so none decodes.
+const std::string DAMAGED_MOVIE =
+    std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/damaged_before_first_picture.ogg";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -221,6 +227,26 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
               sound::StreamCallbackResult::NO_DATA);
     EXPECT_EQ(destination[0], 0xAB);
     EXPECT_EQ(destination.back(), 0xAB);
+}
+
+// The decoder sets its output planes only once a picture has decoded; until
+// then the player must not read them. The allocator fills what it hands out
+// with a pattern here, so that planes read before they are set show as
+// pictures of a nonsense size (which the player logs) or a wild pointer.
+TEST_F(MoviePlayback, PlanesAreNotReadBeforeAPictureDecodes) {
+    std::string bytes = readFile(DAMAGED_MOVIE);
+    ASSERT_FALSE(bytes.empty());
+    LogCapture log;
+    mallopt(M_PERTURB, 0x5a);
+    try {
+        ref<TheoraPlayer> player = makePlayer(bytes);
+        play(player.get());
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.getMessage();
+    }
+    mallopt(M_PERTURB, 0);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(log.text().find("[ASSERT]"), std::string::npos) << log.text();
 }
 
 TEST(MovieSamples, ConversionAndFramePeriods) {

@@ -14,19 +14,26 @@ using namespace tovak::engine;
 
 VANTREL_FUZZ_TARGET(data, size) {
     // Both are light and keep a record of what they were given, so each
-    // input gets its own.
+    // input gets its own. The player is made outside the handler below: a
+    // display or sound layer it cannot work with ends the run at once
+    // instead of turning every input away unread.
     ref<video::null_display::NullDisplay> display(new video::null_display::NullDisplay());
+    display->reset();
     ref<sound::NullSoundDriver> soundDriver(new sound::NullSoundDriver());
     soundDriver->setConfig(ref<sound::SoundDriverConfig>(new sound::SoundDriverConfig()));
     soundDriver->reset();
+    ref<TheoraPlayer> player(new TheoraPlayer(display.get(), soundDriver.get()));
     double now = 0.0;
+    player->setClock([&now] { return now; });
     try {
-        ref<TheoraPlayer> player(new TheoraPlayer(display.get(), soundDriver.get()));
-        player->setClock([&now] { return now; });
         player->open(vantrel_fuzz::streamOf(data, size));
+        ref<video::VideoRootEntry> entry(new video::VideoRootEntry());
+        entry->root = ref<video::IVideoRoot>(player->getVideoRoot().get());
+        display->setVideoRoots({entry});
         static char sound[TheoraPlayer::AUDIO_BUFFER_SIZE];
         for (int pass = 0; pass < 48 && !player->isFinished(); ++pass) {
             int wait = player->step();
+            display->update();
             if (player->hasSound()) {
                 (void)player->fillAudioBuffer(sound, int(sizeof sound / 4));
             }
@@ -36,5 +43,6 @@ VANTREL_FUZZ_TARGET(data, size) {
         (void)player->getCurrentFrameNumber();
     } catch (const Exception&) {
     }
+    player = nullptr;
     soundDriver->shutdown();
 }

@@ -38,6 +38,9 @@ struct TheoraPlayer::Codec {
     bool vorbisDecoding = false;
     bool infoInit = false;
     bool ready = false;
+    // Whether a packet has given the decoder a picture: until one has, the
+    // decoder's output planes are not set, and must not be read.
+    bool pictureDecoded = false;
     int frameCount = 0;
     bool endOfFile = false;
     Codec() {
@@ -219,7 +222,9 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
 
     // 3. Decoders, pictures and the sound stream.
     if (c.theoraHeaders) {
-        theora_decode_init(&c.td, &c.ti);
+        if (theora_decode_init(&c.td, &c.ti) != 0) {
+            throw InvalidArgumentException("Theora stream headers describe no picture the decoder can make.");
+        }
         c.theoraDecoding = true;
         TE_LOG(INFO)("Ogg logical stream %x is Theora %dx%d %.02f fps video", unsigned(c.to.serialno),
                      int(c.ti.width), int(c.ti.height), double(c.ti.fps_numerator) / double(c.ti.fps_denominator));
@@ -346,12 +351,17 @@ bool TheoraPlayer::top_off_video() {
         if (ogg_stream_packetout(&c.to, &op) <= 0) {
             return false;
         }
-        theora_decode_packetin(&c.td, &op);
+        // An empty packet repeats the last picture; a damaged one leaves it.
+        if (theora_decode_packetin(&c.td, &op) == 0 && op.bytes > 0) {
+            c.pictureDecoded = true;
+        }
         Frame& slot = mFrames[mFrameWrite];
         mFrameWrite = (mFrameWrite + 1) % VIDEO_SLOTS;
         slot.number = c.frameCount++;
         slot.time = theora_granule_time(&c.td, c.td.granulepos);
-        copyFrame(slot.picture.get());
+        if (c.pictureDecoded) {
+            copyFrame(slot.picture.get());
+        }
     }
     return true;
 }
@@ -365,8 +375,8 @@ void TheoraPlayer::copyFrame(Image* destination) {
         mSizeReported = true;
         if (yuv.y_width != destination->mWidth) TE_LOG(ASSERT)("yuv.y_width == image_dest->mWidth");
         if (yuv.y_height != destination->mHeight) TE_LOG(ASSERT)("yuv.y_height == image_dest->mHeight");
-        if (yuv.y_width != yuv.uv_width * 2) TE_LOG(ASSERT)("yuv.y_width == (yuv.uv_width*2)");
-        if (yuv.y_height != yuv.uv_height * 2) TE_LOG(ASSERT)("yuv.y_height == (yuv.uv_height*2)");
+        if (yuv.y_width != int64_t(yuv.uv_width) * 2) TE_LOG(ASSERT)("yuv.y_width == (yuv.uv_width*2)");
+        if (yuv.y_height != int64_t(yuv.uv_height) * 2) TE_LOG(ASSERT)("yuv.y_height == (yuv.uv_height*2)");
     }
     if (!yuv.y || !yuv.u || !yuv.v) {
         return;
