@@ -410,6 +410,9 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
         GameProcess game(dir.path(), "vantrel.0.log");
         startToTheMap(game);
         EXPECT_NE(game.log().find("1 levels, 0 completion records, 1 gold records"), std::string::npos);
+        // The pointer off the level, wherever the last test left it: a
+        // level under it shows the brighter frame of a hovered level.
+        game.moveTo(300, 100);
         std::string failed = game.screenUntil("map", {{"the menu bar", 100, 470, isDark},
                                                       {"the dirt of the map", 300, 100, isDirt},
                                                       {"the level's frame", FRAME_X, FRAME_Y, isFrameGreen},
@@ -551,6 +554,7 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
     GameProcess again(dir.path(), "vantrel.1.log");
     startToTheMap(again);
     EXPECT_NE(again.log().find("1 levels, 1 completion records, 1 gold records"), std::string::npos);
+    again.moveTo(300, 100);
     std::string failed = again.screenUntil(
         "map again", {{"the gold medal", MEDAL_X, MEDAL_Y, [](uint32_t p) { return red(p) > 200 && green(p) > 150 && blue(p) < 160; }},
                       {"the completed level's frame", FRAME_X, FRAME_Y,
