@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <ogg/ogg.h>
 
 #include <cstring>
 #include <fstream>
@@ -219,6 +220,26 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
         FAIL() << "a file that ends inside its headers";
     } catch (const InvalidArgumentException& e) {
         EXPECT_EQ(e.getMessage(), "End of file while searching for codec headers.");
+    }
+    // Headers of pictures 65536 pixels a side (4096 macroblocks each way)
+    // are refused before the decoder allocates for them.
+    {
+        std::string huge = readFile(SILENT_MOVIE);
+        ASSERT_EQ(huge.compare(28, 7, "\x80theora"), 0);
+        huge[38] = 0x10, huge[39] = 0, huge[40] = 0x10, huge[41] = 0;
+        ogg_page first;
+        first.header = reinterpret_cast<unsigned char*>(huge.data());
+        first.header_len = 27 + uint8_t(huge[26]);
+        first.body = first.header + first.header_len;
+        first.body_len = uint8_t(huge[27]);
+        ogg_page_checksum_set(&first);
+        ref<TheoraPlayer> big(new TheoraPlayer(display.get(), driver.get()));
+        try {
+            big->open(streamOf(huge));
+            FAIL() << "pictures of 65536x65536";
+        } catch (const InvalidArgumentException& e) {
+            EXPECT_EQ(e.getMessage(), "Theora pictures of 65536x65536 are too large.");
+        }
     }
     // The fill function of an empty ring leaves the destination alone.
     ref<TheoraPlayer> empty(new TheoraPlayer(display.get(), driver.get()));

@@ -222,6 +222,14 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
 
     // 3. Decoders, pictures and the sound stream.
     if (c.theoraHeaders) {
+        // The decoder and the picture slots are sized by the headers: sizes
+        // no movie of the game needs are refused before anything is
+        // allocated for them.
+        if (c.ti.width > MAX_PICTURE_SIDE || c.ti.height > MAX_PICTURE_SIDE ||
+            uint64_t(c.ti.width) * c.ti.height > MAX_PICTURE_PIXELS) {
+            throw InvalidArgumentException(formatString("Theora pictures of %ux%u are too large.", unsigned(c.ti.width),
+                                                        unsigned(c.ti.height)));
+        }
         if (theora_decode_init(&c.td, &c.ti) != 0) {
             throw InvalidArgumentException("Theora stream headers describe no picture the decoder can make.");
         }

@@ -30,6 +30,10 @@ public:
     static constexpr int AUDIO_BUFFERS = 16;
     static constexpr int VIDEO_SLOTS = 16;
     static constexpr int READ_SIZE = 4096;
+    // The largest pictures a movie may have (coded size, each side and in
+    // all); every one of the VIDEO_SLOTS holds one.
+    static constexpr unsigned MAX_PICTURE_SIDE = 4096;
+    static constexpr uint64_t MAX_PICTURE_PIXELS = uint64_t(2048) * 2048;
 
     typedef boost::function0<double> Clock;
 
