@@ -281,4 +281,5 @@ TEST(MovieSamples, ConversionAndFramePeriods) {
     }
     EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(25, 1), 20);
     EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(30000, 1001), 16);
+    EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(1, 4294967295u), TheoraPlayer::MAX_WAIT_MS);
 }

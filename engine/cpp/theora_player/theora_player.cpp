@@ -293,7 +293,9 @@ int TheoraPlayer::halfFramePeriodMs(unsigned numerator, unsigned denominator) {
     if (numerator == 0) {
         return 0;
     }
-    return int(double(denominator) / double(numerator) * 0.5 * 1000.0);
+    // A rate below one frame a second (a damaged header) waits no longer
+    // than a frame a second would.
+    return int(std::min(double(denominator) / double(numerator) * 0.5 * 1000.0, double(MAX_WAIT_MS)));
 }
 
 bool TheoraPlayer::top_off_audio() {

@@ -67,7 +67,8 @@ public:
     // A decoded float sample as the player writes it: x 32767, truncated
     // toward zero, limited to -32768..32767.
     static int16_t pcmSample(float value);
-    // Half a frame period in milliseconds, truncated.
+    // Half a frame period in milliseconds, truncated, at most MAX_WAIT_MS.
+    static constexpr int MAX_WAIT_MS = 500;
     static int halfFramePeriodMs(unsigned numerator, unsigned denominator);
 
     // The sound layer's fill function (its own thread).
