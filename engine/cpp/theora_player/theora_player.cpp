@@ -179,9 +179,12 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
             ogg_stream_state test;
             ogg_stream_init(&test, ogg_page_serialno(&c.og));
             ogg_stream_pagein(&test, &c.og);
+            // A first page that completes no packet names no stream.
             ogg_packet op;
-            ogg_stream_packetout(&test, &op);
-            if (!c.theoraHeaders && theora_decode_header(&c.ti, &c.tc, &op) >= 0) {
+            const bool packet = ogg_stream_packetout(&test, &op) == 1;
+            if (!packet) {
+                ogg_stream_clear(&test);
+            } else if (!c.theoraHeaders && theora_decode_header(&c.ti, &c.tc, &op) >= 0) {
                 std::memcpy(&c.to, &test, sizeof(test));
                 c.theoraHeaders = 1;
             } else if (!c.vorbisHeaders && vorbis_synthesis_headerin(&c.vi, &c.vc, &op) >= 0) {
