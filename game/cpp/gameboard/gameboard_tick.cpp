@@ -225,17 +225,19 @@ namespace {
 // The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
 // and [2] facing -y, directions north and south); axis 0 is x (levels [3]
 // east, [4] west, directions east and west).
+// The axis is a template parameter: the accessors below sit in the innermost
+// loop of every resolution.
+template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
-    bool alongY;
     int depth = 0;
     bool warned = false;
 
-    float& coordinate(GameObject* p) const { return alongY ? p->mPosition.y : p->mPosition.x; }
-    int& high(GameObject* p) const { return alongY ? p->mLevels[1] : p->mLevels[3]; }
-    int& low(GameObject* p) const { return alongY ? p->mLevels[2] : p->mLevels[4]; }
-    int highDirection() const { return alongY ? orientation::north : orientation::east; }
-    int lowDirection() const { return alongY ? orientation::south : orientation::west; }
+    static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
+    static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
+    static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
+    static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
+    static constexpr int lowDirection() { return alongY ? orientation::south : orientation::west; }
 
     void resolve(GameObject* m) {
         if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
@@ -319,8 +321,10 @@ struct AxisResolver {
                 }
             }
             for (int i = marked.findNext(0); i != -1; i = marked.findNext(i + 1)) {
-                GameObject* q = board->mObjects[i].get();
-                if (!dynamic_cast<MobileObject*>(q)) {
+                // The board's mobile view of a piece is set at its creation
+                // for every MobileObject and stays until the next reset.
+                MobileObject* q = board->mMobiles[i];
+                if (!q) {
                     TE_ASSERT(!"weakling != 0");
                     continue;
                 }
@@ -344,12 +348,12 @@ struct AxisResolver {
 }  // namespace
 
 void GameBoard::resolveY(GameObject* m) {
-    AxisResolver r{this, true};
+    AxisResolver<true> r{this};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    AxisResolver r{this, false};
+    AxisResolver<false> r{this};
     r.resolve(m);
 }
 
