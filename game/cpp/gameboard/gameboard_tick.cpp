@@ -32,6 +32,7 @@ void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& 
     ref<PhaseObservers>& phase = mUpdatePhases[key];
     if (!phase) {
         phase = ref<PhaseObservers>(new PhaseObservers());
+        mPhaseMapVersion += 1;
     }
     phase->addObserver(const_cast<void*>(owner), callback);
 }
@@ -136,18 +137,29 @@ void GameBoard::update() {
 void GameBoard::updateGameFrame() {
     TE_PROFILE_SECTION("GameBoard::updateGameFrame");
     mTicks += 1;
-    if (mTimeText) {
-        mTimeText->setText(formatString("Time: %d", mTicks / 20));
+    if (mTimeText && mTicks / 20 != mShownTimeSeconds) {
+        mShownTimeSeconds = mTicks / 20;
+        mTimeText->setText(formatString("Time: %d", mShownTimeSeconds));
     }
-    // A copy: a phase may not change the map, but a piece's registration
-    // during a tick must not disturb the walk.
+    // The walk runs over the lists the map held when the tick began: a
+    // piece's registration during a tick must not disturb it. The list is
+    // taken again only when the map has changed; an empty list with a
+    // non-empty map (a walk ended by an exception) is taken again too.
+    if (mPhaseWalkVersion != mPhaseMapVersion || (mPhaseWalk.empty() && !mUpdatePhases.empty())) {
+        mPhaseWalk.clear();
+        mPhaseWalk.reserve(mUpdatePhases.size());
+        for (auto& entry : mUpdatePhases) {
+            mPhaseWalk.push_back(entry.second);
+        }
+        mPhaseWalkVersion = mPhaseMapVersion;
+    }
     std::vector<ref<PhaseObservers>> phases;
-    phases.reserve(mUpdatePhases.size());
-    for (auto& entry : mUpdatePhases) {
-        phases.push_back(entry.second);
-    }
+    phases.swap(mPhaseWalk);
     for (const ref<PhaseObservers>& phase : phases) {
         phase->notify();
+    }
+    if (mPhaseWalk.empty()) {
+        mPhaseWalk.swap(phases);
     }
     setUpdateTime((mSpeedUpInput > 0.0f ? SPEED_UP_UPDATE_TIME : NORMAL_UPDATE_TIME) * mSpeedFactor);
     const double nowTime = now();
