@@ -68,8 +68,10 @@ TEST(E2eGameWindow, OpensItsWindowAndEndsOnACloseRequest) {
     ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
+    // Patient waits (a minute each) that end as soon as the program is
+    // there: under a sanitizer on a busy machine it starts slowly.
     Window w = 0;
-    for (int i = 0; i < 1000 && !w; ++i) {
+    for (int i = 0; i < 3000 && !w; ++i) {
         w = findWindow(d, "Vantrel");
         XWindowAttributes a;
         if (w && !(XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)) w = 0;
@@ -84,7 +86,7 @@ TEST(E2eGameWindow, OpensItsWindowAndEndsOnACloseRequest) {
         // The icons of "distdata/small.ico" and "distdata/big.ico", set
         // once the window is there.
         unsigned long items = 0;
-        for (int i = 0; i < 500 && items == 0; ++i) {
+        for (int i = 0; i < 3000 && items == 0; ++i) {
             Atom type;
             int format;
             unsigned long after = 0;

@@ -4,6 +4,9 @@
 // with their sound.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <ogg/ogg.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include "engine/cpp/video/null/null_display.h"
 #include "platform/sound/fsound.h"
 #include "tests/backends/sound_test_support.h"
+#include "tests/tlib0/log_capture.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/io/buffer_streams.h"
 
@@ -26,6 +30,9 @@ namespace {
 const std::string GAME_MOVIE = std::string(VANTREL_BINARY_DIR) + "/distdata/movie.ogg";
 const std::string FFMPEG_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_vorbis.ogg";
 const std::string SILENT_MOVIE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/ffmpeg_theora_no_audio.ogg";
+// Its picture packets are damaged from the first on, so none decodes.
+const std::string DAMAGED_MOVIE =
+    std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/movie/damaged_before_first_picture.ogg";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -214,6 +221,26 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
     } catch (const InvalidArgumentException& e) {
         EXPECT_EQ(e.getMessage(), "End of file while searching for codec headers.");
     }
+    // Headers of pictures 65536 pixels a side (4096 macroblocks each way)
+    // are refused before the decoder allocates for them.
+    {
+        std::string huge = readFile(SILENT_MOVIE);
+        ASSERT_EQ(huge.compare(28, 7, "\x80theora"), 0);
+        huge[38] = 0x10, huge[39] = 0, huge[40] = 0x10, huge[41] = 0;
+        ogg_page first;
+        first.header = reinterpret_cast<unsigned char*>(huge.data());
+        first.header_len = 27 + uint8_t(huge[26]);
+        first.body = first.header + first.header_len;
+        first.body_len = uint8_t(huge[27]);
+        ogg_page_checksum_set(&first);
+        ref<TheoraPlayer> big(new TheoraPlayer(display.get(), driver.get()));
+        try {
+            big->open(streamOf(huge));
+            FAIL() << "pictures of 65536x65536";
+        } catch (const InvalidArgumentException& e) {
+            EXPECT_EQ(e.getMessage(), "Theora pictures of 65536x65536 are too large.");
+        }
+    }
     // The fill function of an empty ring leaves the destination alone.
     ref<TheoraPlayer> empty(new TheoraPlayer(display.get(), driver.get()));
     std::vector<uint8_t> destination(TheoraPlayer::AUDIO_BUFFER_SIZE, 0xAB);
@@ -221,6 +248,26 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
               sound::StreamCallbackResult::NO_DATA);
     EXPECT_EQ(destination[0], 0xAB);
     EXPECT_EQ(destination.back(), 0xAB);
+}
+
+// The decoder sets its output planes only once a picture has decoded; until
+// then the player must not read them. The allocator fills what it hands out
+// with a pattern here, so that planes read before they are set show as
+// pictures of a nonsense size (which the player logs) or a wild pointer.
+TEST_F(MoviePlayback, PlanesAreNotReadBeforeAPictureDecodes) {
+    std::string bytes = readFile(DAMAGED_MOVIE);
+    ASSERT_FALSE(bytes.empty());
+    LogCapture log;
+    mallopt(M_PERTURB, 0x5a);
+    try {
+        ref<TheoraPlayer> player = makePlayer(bytes);
+        play(player.get());
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.getMessage();
+    }
+    mallopt(M_PERTURB, 0);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(log.text().find("[ASSERT]"), std::string::npos) << log.text();
 }
 
 TEST(MovieSamples, ConversionAndFramePeriods) {
@@ -234,4 +281,5 @@ TEST(MovieSamples, ConversionAndFramePeriods) {
     }
     EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(25, 1), 20);
     EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(30000, 1001), 16);
+    EXPECT_EQ(TheoraPlayer::halfFramePeriodMs(1, 4294967295u), TheoraPlayer::MAX_WAIT_MS);
 }

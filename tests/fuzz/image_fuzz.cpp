@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <zlib.h>
+
+#include <vector>
 
 #include "engine/cpp/video/corona_image/corona_image.h"
 #include "platform/image/image.h"
@@ -68,9 +71,38 @@ Bytes progressiveJpeg(int width, int height) {
     return out;
 }
 
+// A PNG's chunks with their checksums made right: a mutation inside a chunk
+// otherwise only ever reaches the checksum test of the library, which the
+// fuzzer cannot see into (it is not instrumented).
+std::vector<uint8_t> withChunkChecksums(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> png(data, data + size);
+    size_t at = 8;  // the signature
+    while (at + 12 <= png.size()) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                                uint32_t(png[at + 3]);
+        if (length > png.size() - at - 12) {
+            break;
+        }
+        const uLong crc = crc32(0, png.data() + at + 4, uInt(length + 4));
+        uint8_t* out = png.data() + at + 8 + length;
+        out[0] = uint8_t(crc >> 24);
+        out[1] = uint8_t(crc >> 16);
+        out[2] = uint8_t(crc >> 8);
+        out[3] = uint8_t(crc);
+        at += 12 + size_t(length);
+    }
+    return png;
+}
+
 }  // namespace
 
 VANTREL_FUZZ_TARGET(data, size) {
+    std::vector<uint8_t> fixed;
+    if (FORMAT == img::FF_PNG) {
+        fixed = withChunkChecksums(data, size);
+        data = fixed.data();
+        size = fixed.size();
+    }
     if (FORMAT == img::FF_AUTODETECT) {
         try {
             tovak::ref<tovak::engine::video::Image> image =

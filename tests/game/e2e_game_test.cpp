@@ -405,17 +405,18 @@ const int MEDAL_X = 550, MEDAL_Y = 380;
 }  // namespace
 
 TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
-    uint32_t frameBefore = 0;
     {
         GameProcess game(dir.path(), "vantrel.0.log");
         startToTheMap(game);
         EXPECT_NE(game.log().find("1 levels, 0 completion records, 1 gold records"), std::string::npos);
+        // The pointer off the level, wherever the last test left it: a
+        // level under it shows the brighter frame of a hovered level.
+        game.moveTo(300, 100);
         std::string failed = game.screenUntil("map", {{"the menu bar", 100, 470, isDark},
                                                       {"the dirt of the map", 300, 100, isDirt},
                                                       {"the level's frame", FRAME_X, FRAME_Y, isFrameGreen},
                                                       {"no medal yet", MEDAL_X, MEDAL_Y, isDirt}});
         ASSERT_EQ(failed, "");
-        frameBefore = game.pixel(FRAME_X, FRAME_Y);
 
         // The level, its text dismissed, and its board.
         game.click(500, 300);
@@ -551,11 +552,19 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
     GameProcess again(dir.path(), "vantrel.1.log");
     startToTheMap(again);
     EXPECT_NE(again.log().find("1 levels, 1 completion records, 1 gold records"), std::string::npos);
+    again.moveTo(300, 100);
     std::string failed = again.screenUntil(
         "map again", {{"the gold medal", MEDAL_X, MEDAL_Y, [](uint32_t p) { return red(p) > 200 && green(p) > 150 && blue(p) < 160; }},
                       {"the completed level's frame", FRAME_X, FRAME_Y,
-                       [&](uint32_t p) { return isFrameGreen(p) && green(p) > green(frameBefore) + 20; }}});
+                       [](uint32_t p) { return isFrameGreen(p) && green(p) >= 200; }}});
     EXPECT_EQ(failed, "");
+    // A playable level's frame pulses once a second between a dim and this
+    // bright green; a completed one stays bright.
+    for (int look = 0; look < 2; ++look) {
+        std::this_thread::sleep_for(350ms);
+        const uint32_t frame = again.pixel(FRAME_X, FRAME_Y);
+        EXPECT_TRUE(isFrameGreen(frame) && green(frame) >= 200) << std::hex << frame;
+    }
     // The window's close button asks first and quits once asked again with
     // the dialog open.
     again.sendClose(display);

@@ -26,6 +26,15 @@ struct Known {
     const char* what;
     std::vector<std::string> rows;
     int moves;
+    std::map<char, std::string> extra = {};
+};
+
+// Ants (capitals), grubs (small letters) and mosquitoes (digits) for the ant
+// boards.
+const std::map<char, std::string> ANTS = {
+    {'A', "free_item_2"},     {'B', "free_item_0"},     {'R', "free_item_5"},     {'g', "immobile_item_2"},
+    {'p', "immobile_item_3"}, {'r', "immobile_item_5"}, {'0', "pushover_item_0"}, {'1', "pushover_item_1"},
+    {'3', "pushover_item_3"},
 };
 
 TEST(BoardSolver, FindsTheShortestSolutionOfSmallBoards) {
@@ -51,10 +60,45 @@ TEST(BoardSolver, FindsTheShortestSolutionOfSmallBoards) {
          {"a.....",
           ".a....",
           "######"}, 0},
+        // An ant pulled the same way twice keeps its next heading (it equals
+        // the heading, so nothing turns): that board is at rest all the same.
+        {"an ant pulled along a corridor to its grub, three times east",
+         {"-----#######",
+          "-----#A...g#",
+          "-----#######"}, 3, ANTS},
+        {"an ant pulled twice east and once north",
+         {"-#####",
+          "-###r#",
+          "-###.#",
+          "-#R..#",
+          "-#####"}, 3, ANTS},
+        {"an ant shoving mosquitoes together, then going to its own",
+         {"-#######",
+          "-#--1--#",
+          "-#-----#",
+          "-#-1-0-#",
+          "-#--B--#",
+          "-#######"}, 5, ANTS},
+        {"an ant carrying a mosquito to a grub in a doorway, then going to its own grub",
+         {"-#########",
+          "-#---#---#",
+          "-#---p-g-#",
+          "-#---#---#",
+          "-#-3-#---#",
+          "-#-A-#---#",
+          "-#########"}, 8, ANTS},
+        // The cargo of a teleporter waits off the board while it is in
+        // flight: neither lost nor at rest.
+        {"a ladybug pulled onto a teleporter pops out beside its twin",
+         {"#########",
+          "#.....5X#",
+          "#....####",
+          "#5.E....#",
+          "#########"}, 2, {{'E', "teleport_entrance_0"}, {'X', "teleport_exit_0"}}},
     };
     for (const Known& k : boards) {
         SCOPED_TRACE(k.what);
-        ref<Board> board = makeBoard(k.rows);
+        ref<Board> board = makeBoard(k.rows, k.extra);
         SolveResult r = solveBoard(env, board, SolveOptions());
         ASSERT_EQ(r.status, SolveResult::SOLVED) << r.message;
         EXPECT_EQ(r.moves, k.moves);
@@ -104,6 +148,23 @@ TEST(BoardSolver, ProvesABoardUnsolvableWithinItsBound) {
         EXPECT_EQ(cut.status, SolveResult::GAVE_UP);
         EXPECT_FALSE(cut.shortest);
     }
+}
+
+// A move after which the board does not come to rest within the frames
+// allowed leads to states the search never sees: it then claims neither
+// that the board is unsolvable nor that its solution is the shortest.
+TEST(BoardSolver, ClaimsNothingPastMovesThatNeverCameToRest) {
+    VANTREL_REQUIRE_BOARD_DATA();
+    RunnerEnvironment env({boardDataRoot().string()});
+    ref<Board> board = makeBoard({"5....5..",
+                                  "########"});
+    SolveOptions hurried;
+    hurried.settleFrames = 6;  // the board at the start rests in time, no pull does
+    SolveResult r = solveBoard(env, board, hurried);
+    EXPECT_EQ(r.status, SolveResult::GAVE_UP);
+    EXPECT_FALSE(r.shortest);
+    EXPECT_GT(r.unsettled, 0);
+    EXPECT_GT(r.states, 0);
 }
 
 // A script's "target X Y" names the screen place of board cell (X, Y) at

@@ -288,20 +288,24 @@ int solve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         lines.flush();
     }
     const std::string key = board->getKey();
+    // Moves after which the board never came to rest leave the search
+    // unsure of what they lead to.
+    const std::string unsettled =
+        result.unsettled ? formatString("; %ld moves never came to rest", result.unsettled) : std::string();
     switch (result.status) {
         case SolveResult::SOLVED:
             out << result.script;
-            err << formatString("%s: won in %d moves, %d ticks; %s (%ld states)\n", key.c_str(), result.moves,
+            err << formatString("%s: won in %d moves, %d ticks; %s (%ld states%s)\n", key.c_str(), result.moves,
                                 result.ticks, result.shortest ? "no shorter solution exists" : "the search stopped early",
-                                result.states);
+                                result.states, unsettled.c_str());
             return 0;
         case SolveResult::UNSOLVABLE:
             out << formatString("%s: unsolvable within %d moves (%ld states)\n", key.c_str(), options.maxMoves,
                                 result.states);
             return 1;
         case SolveResult::GAVE_UP:
-            out << formatString("%s: no solution found in %ld states (the search stopped there)\n", key.c_str(),
-                                result.states);
+            out << formatString("%s: no solution found in %ld states (the search stopped there%s)\n", key.c_str(),
+                                result.states, unsettled.c_str());
             return 1;
         case SolveResult::FAILED:
             err << key << ": " << result.message << "\n";

@@ -39,7 +39,9 @@ bool offBoard(const GameObject* p) {
 bool itemLost(const GameBoard& b) {
     for (int i = 0; i < b.mObjectCount; ++i) {
         const GameObject* p = b.mObjects[i].get();
-        if (p && p->isOnBoard() && p->isItem() && offBoard(p)) {
+        // A teleporter's cargo waits off the board until its exit takes it
+        // back: it is in flight, not lost.
+        if (p && p->isOnBoard() && p->isItem() && offBoard(p) && !(p->mFlags & GameObject::TELEPORTING)) {
             return true;
         }
     }
@@ -146,7 +148,12 @@ bool canDecide(const GameBoard& b) {
         if (p->mFlags & (GameObject::TELEPORTING | GameObject::WAS_TELEPORTING | GameObject::SELECTED)) {
             return false;
         }
-        if (p->mCommandBits != 0 || p->mStupidInfo.mNextHeading != orientation::none) {
+        // A next heading equal to the heading is no turn: the heading update
+        // leaves both as they are, and it stays so until the piece is given
+        // another heading (an ant pulled twice the same way keeps it).
+        const StupidObjectInfo& heading = p->mStupidInfo;
+        if (p->mCommandBits != 0 ||
+            (heading.mNextHeading != orientation::none && heading.mNextHeading != heading.mHeading)) {
             return false;
         }
     }
@@ -157,6 +164,9 @@ bool canDecide(const GameBoard& b) {
 bool atRest(const GameBoard& b) {
     for (int i = 0; i < b.mObjectCount; ++i) {
         const GameObject* p = b.mObjects[i].get();
+        if (p && p->isOnBoard() && (p->mFlags & GameObject::TELEPORTING)) {
+            return false;  // still on its way to the exit
+        }
         if (!p || !p->isOnBoard() || !(p->mFlags & GameObject::MOBILE) || offBoard(p)) {
             continue;
         }
@@ -177,6 +187,7 @@ struct PieceState {
     int16_t index;
     bool onBoard;
     int8_t heading;
+    int8_t nextHeading;
     int32_t type;
     int32_t color;
     BoardPoint position;
@@ -209,6 +220,7 @@ Snapshot takeSnapshot(const GameBoard& b) {
         ps.index = int16_t(i);
         ps.onBoard = p->isOnBoard();
         ps.heading = int8_t(p->mStupidInfo.mHeading);
+        ps.nextHeading = int8_t(p->mStupidInfo.mNextHeading);
         ps.type = p->mType;
         ps.color = p->mColor;
         ps.position = p->mPosition;
@@ -331,6 +343,7 @@ private:
         int wonFrame = 0;    // absolute frame of the victory
         int wonMoves = 0;
         int wonTicks = 0;
+        bool unsettled = false;     // ran out of frames without a decision point
         std::vector<Point> points;  // decision points, in order
     };
     // Runs the session on from its current frame (absolute = frame - base +
@@ -359,6 +372,7 @@ private:
     int mCells[15][15];  // fixed pieces at the start, by cell, -1 for none
     long mStates = 0;
     long mRebuilds = 0, mReplays = 0, mRebuildFailures = 0;
+    long mUnsettled = 0;  // moves whose outcome is not known (never settled)
 };
 
 void Search::runFrames(BoardSession& s, const std::vector<ScriptEvent>& events, size_t& next, int until) {
@@ -431,7 +445,7 @@ BoardSession* Search::rebuild(Node& node, int& base) {
         }
         p->mPosition = p->mPrevPosition = ps.position;
         p->mStupidInfo.mHeading = ps.heading;
-        p->mStupidInfo.mNextHeading = orientation::none;
+        p->mStupidInfo.mNextHeading = ps.nextHeading;
         m->mVelocity = ps.velocity;
         m->mLastVelocity = ps.lastVelocity;
     }
@@ -525,6 +539,9 @@ Search::Outcome Search::settle(BoardSession& s, int base, int offset) {
         }
         out.points.push_back(std::move(p));
     }
+    // What follows this move is not known: the search cannot prune it and
+    // still claim that no (shorter) solution exists.
+    out.unsettled = out.points.empty();
     return out;
 }
 
@@ -711,6 +728,7 @@ SolveResult Search::run() {
             }
         }
         Outcome start = settle(*s, 0, 0);
+        mUnsettled += start.unsettled ? 1 : 0;
         if (start.won) {
             const std::string script = scriptOf(-1, start.wonFrame + 2, start.wonMoves);
             result.status = SolveResult::SOLVED;
@@ -772,6 +790,7 @@ SolveResult Search::run() {
                     continue;  // the pull did not start
                 }
                 Outcome o = settle(*s, base, offset);
+                mUnsettled += o.unsettled ? 1 : 0;
                 if (o.won) {
                     if (o.wonMoves <= mOptions.maxMoves && (bestGoal < 0 || o.wonMoves < bestMoves)) {
                         Node goal;
@@ -815,17 +834,20 @@ SolveResult Search::run() {
             break;
         }
         if (mProgress) {
-            *mProgress << formatString("moves %zu: %ld states (%ld rebuilt, %ld replayed, %ld not rebuilt)\n", cost,
-                                       mStates, mRebuilds, mReplays, mRebuildFailures);
+            *mProgress << formatString("moves %zu: %ld states (%ld rebuilt, %ld replayed, %ld not rebuilt)%s\n", cost,
+                                       mStates, mRebuilds, mReplays, mRebuildFailures,
+                                       mUnsettled ? formatString("; %ld moves never came to rest", mUnsettled).c_str()
+                                                  : "");
         }
     }
     result.states = mStates;
+    result.unsettled = mUnsettled;
     if (bestGoal < 0) {
-        result.status = limitHit ? SolveResult::GAVE_UP : SolveResult::UNSOLVABLE;
+        result.status = limitHit || mUnsettled ? SolveResult::GAVE_UP : SolveResult::UNSOLVABLE;
         return result;
     }
     result.moves = bestMoves;
-    result.shortest = !limitHit;
+    result.shortest = !limitHit && !mUnsettled;
     result.script = scriptOf(bestGoal, bestFrame + 2, bestMoves);
     std::string why;
     int ticks = bestTicks;

@@ -45,7 +45,8 @@ struct SolveResult {
     enum Status {
         SOLVED,      // script holds a solution of `moves` moves
         UNSOLVABLE,  // no solution of at most maxMoves moves exists
-        GAVE_UP,     // maxStates were searched without a solution
+        GAVE_UP,     // maxStates were searched without a solution, or some move never
+                     // came to rest (what follows it is unknown)
         FAILED,      // the solution found did not win when replayed
     };
     Status status = GAVE_UP;
@@ -53,6 +54,7 @@ struct SolveResult {
     int ticks = 0;           // its tick count then
     bool shortest = false;   // no solution with fewer moves exists
     long states = 0;         // board states searched
+    long unsettled = 0;      // moves that never came to rest within settleFrames
     std::string script;      // the solution as a vantrel-board script
     std::string message;     // what went wrong, for FAILED
 };

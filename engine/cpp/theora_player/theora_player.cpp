@@ -38,6 +38,9 @@ struct TheoraPlayer::Codec {
     bool vorbisDecoding = false;
     bool infoInit = false;
     bool ready = false;
+    // Whether a packet has given the decoder a picture: until one has, the
+    // decoder's output planes are not set, and must not be read.
+    bool pictureDecoded = false;
     int frameCount = 0;
     bool endOfFile = false;
     Codec() {
@@ -176,9 +179,12 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
             ogg_stream_state test;
             ogg_stream_init(&test, ogg_page_serialno(&c.og));
             ogg_stream_pagein(&test, &c.og);
+            // A first page that completes no packet names no stream.
             ogg_packet op;
-            ogg_stream_packetout(&test, &op);
-            if (!c.theoraHeaders && theora_decode_header(&c.ti, &c.tc, &op) >= 0) {
+            const bool packet = ogg_stream_packetout(&test, &op) == 1;
+            if (!packet) {
+                ogg_stream_clear(&test);
+            } else if (!c.theoraHeaders && theora_decode_header(&c.ti, &c.tc, &op) >= 0) {
                 std::memcpy(&c.to, &test, sizeof(test));
                 c.theoraHeaders = 1;
             } else if (!c.vorbisHeaders && vorbis_synthesis_headerin(&c.vi, &c.vc, &op) >= 0) {
@@ -219,7 +225,17 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
 
     // 3. Decoders, pictures and the sound stream.
     if (c.theoraHeaders) {
-        theora_decode_init(&c.td, &c.ti);
+        // The decoder and the picture slots are sized by the headers: sizes
+        // no movie of the game needs are refused before anything is
+        // allocated for them.
+        if (c.ti.width > MAX_PICTURE_SIDE || c.ti.height > MAX_PICTURE_SIDE ||
+            uint64_t(c.ti.width) * c.ti.height > MAX_PICTURE_PIXELS) {
+            throw InvalidArgumentException(formatString("Theora pictures of %ux%u are too large.", unsigned(c.ti.width),
+                                                        unsigned(c.ti.height)));
+        }
+        if (theora_decode_init(&c.td, &c.ti) != 0) {
+            throw InvalidArgumentException("Theora stream headers describe no picture the decoder can make.");
+        }
         c.theoraDecoding = true;
         TE_LOG(INFO)("Ogg logical stream %x is Theora %dx%d %.02f fps video", unsigned(c.to.serialno),
                      int(c.ti.width), int(c.ti.height), double(c.ti.fps_numerator) / double(c.ti.fps_denominator));
@@ -280,7 +296,9 @@ int TheoraPlayer::halfFramePeriodMs(unsigned numerator, unsigned denominator) {
     if (numerator == 0) {
         return 0;
     }
-    return int(double(denominator) / double(numerator) * 0.5 * 1000.0);
+    // A rate below one frame a second (a damaged header) waits no longer
+    // than a frame a second would.
+    return int(std::min(double(denominator) / double(numerator) * 0.5 * 1000.0, double(MAX_WAIT_MS)));
 }
 
 bool TheoraPlayer::top_off_audio() {
@@ -346,12 +364,17 @@ bool TheoraPlayer::top_off_video() {
         if (ogg_stream_packetout(&c.to, &op) <= 0) {
             return false;
         }
-        theora_decode_packetin(&c.td, &op);
+        // An empty packet repeats the last picture; a damaged one leaves it.
+        if (theora_decode_packetin(&c.td, &op) == 0 && op.bytes > 0) {
+            c.pictureDecoded = true;
+        }
         Frame& slot = mFrames[mFrameWrite];
         mFrameWrite = (mFrameWrite + 1) % VIDEO_SLOTS;
         slot.number = c.frameCount++;
         slot.time = theora_granule_time(&c.td, c.td.granulepos);
-        copyFrame(slot.picture.get());
+        if (c.pictureDecoded) {
+            copyFrame(slot.picture.get());
+        }
     }
     return true;
 }
@@ -365,8 +388,8 @@ void TheoraPlayer::copyFrame(Image* destination) {
         mSizeReported = true;
         if (yuv.y_width != destination->mWidth) TE_LOG(ASSERT)("yuv.y_width == image_dest->mWidth");
         if (yuv.y_height != destination->mHeight) TE_LOG(ASSERT)("yuv.y_height == image_dest->mHeight");
-        if (yuv.y_width != yuv.uv_width * 2) TE_LOG(ASSERT)("yuv.y_width == (yuv.uv_width*2)");
-        if (yuv.y_height != yuv.uv_height * 2) TE_LOG(ASSERT)("yuv.y_height == (yuv.uv_height*2)");
+        if (yuv.y_width != int64_t(yuv.uv_width) * 2) TE_LOG(ASSERT)("yuv.y_width == (yuv.uv_width*2)");
+        if (yuv.y_height != int64_t(yuv.uv_height) * 2) TE_LOG(ASSERT)("yuv.y_height == (yuv.uv_height*2)");
     }
     if (!yuv.y || !yuv.u || !yuv.v) {
         return;

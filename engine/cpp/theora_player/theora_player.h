@@ -30,6 +30,10 @@ public:
     static constexpr int AUDIO_BUFFERS = 16;
     static constexpr int VIDEO_SLOTS = 16;
     static constexpr int READ_SIZE = 4096;
+    // The largest pictures a movie may have (coded size, each side and in
+    // all); every one of the VIDEO_SLOTS holds one.
+    static constexpr unsigned MAX_PICTURE_SIDE = 4096;
+    static constexpr uint64_t MAX_PICTURE_PIXELS = uint64_t(2048) * 2048;
 
     typedef boost::function0<double> Clock;
 
@@ -63,7 +67,8 @@ public:
     // A decoded float sample as the player writes it: x 32767, truncated
     // toward zero, limited to -32768..32767.
     static int16_t pcmSample(float value);
-    // Half a frame period in milliseconds, truncated.
+    // Half a frame period in milliseconds, truncated, at most MAX_WAIT_MS.
+    static constexpr int MAX_WAIT_MS = 500;
     static int halfFramePeriodMs(unsigned numerator, unsigned denominator);
 
     // The sound layer's fill function (its own thread).

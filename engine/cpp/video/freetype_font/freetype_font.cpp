@@ -223,15 +223,18 @@ FreeTypeFont::FreeTypeFont(IVideoDisplay* display, ref<io::IStream> fontFile, in
     }
 
     // The pair table is made only once the face has loaded and its glyphs
-    // fit: a file that is no font costs nothing of it.
+    // fit: a file that is no font costs nothing of it, nor does a face
+    // without kerning, whose pairs are all zero.
     mKerning.assign(256 * 256 * 2, 0.0f);
-    for (unsigned char left : codes) {
-        for (unsigned char right : codes) {
-            FT_Vector k;
-            check(FT_Get_Kerning(face.face, indices[left], indices[right], FT_KERNING_DEFAULT, &k));
-            float* pair = &mKerning[(size_t(left) * 256 + right) * 2];
-            pair[0] = float(k.x) / 64.0f;
-            pair[1] = float(k.y) / 64.0f;
+    if (FT_HAS_KERNING(face.face)) {
+        for (unsigned char left : codes) {
+            for (unsigned char right : codes) {
+                FT_Vector k;
+                check(FT_Get_Kerning(face.face, indices[left], indices[right], FT_KERNING_DEFAULT, &k));
+                float* pair = &mKerning[(size_t(left) * 256 + right) * 2];
+                pair[0] = float(k.x) / 64.0f;
+                pair[1] = float(k.y) / 64.0f;
+            }
         }
     }
 
