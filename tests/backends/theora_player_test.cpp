@@ -241,6 +241,31 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
             EXPECT_EQ(e.getMessage(), "Theora pictures of 65536x65536 are too large.");
         }
     }
+    // A first page whose only packet goes on past it (one lacing value of
+    // 255) completes no packet: it names no stream (no unset packet is
+    // handed to the header decoders), so the file holds no movie.
+    {
+        std::string page("OggS\0\x02", 6);
+        page.append(8, '\0');                  // granule position
+        page.append("\x01\0\0\0", 4);          // serial number
+        page.append(4, '\0');                  // page sequence number
+        page.append(4, '\0');                  // checksum, set below
+        page.append("\x01\xff", 2);            // one segment of 255 bytes
+        page.append(255, '\x80');
+        ogg_page first;
+        first.header = reinterpret_cast<unsigned char*>(page.data());
+        first.header_len = 28;
+        first.body = first.header + 28;
+        first.body_len = 255;
+        ogg_page_checksum_set(&first);
+        ref<TheoraPlayer> unfinished(new TheoraPlayer(display.get(), driver.get()));
+        LogCapture log;
+        try {
+            unfinished->open(streamOf(page));
+        } catch (const InvalidArgumentException&) {
+        }
+        EXPECT_EQ(log.text().find("Theora"), std::string::npos) << log.text();
+    }
     // The fill function of an empty ring leaves the destination alone.
     ref<TheoraPlayer> empty(new TheoraPlayer(display.get(), driver.get()));
     std::vector<uint8_t> destination(TheoraPlayer::AUDIO_BUFFER_SIZE, 0xAB);
