@@ -139,6 +139,7 @@ GameBoard::~GameBoard() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
+    mPhaseWalk.clear();
     mUpdatePhases.clear();
 }
 
@@ -274,6 +275,8 @@ void GameBoard::clearObjects() {
         table.clear();
     }
     mUpdatePhases.clear();
+    mPhaseWalk.clear();
+    mPhaseMapVersion += 1;
     for (auto& column : mHood) {
         for (Bitset& cell : column) {
             cell.clear();
@@ -467,6 +470,7 @@ void GameBoard::buildStatusBar() {
     }
     mMovesText = makeText("Moves: 0", 0.375f, 14.25f);
     mTimeText = makeText("Time: 0", 3.375f, 14.25f);
+    mShownTimeSeconds = -1;
     mGoldText = makeText(formatString("Moves for Gold: %d", int(mBoardRecord->mGoldMoves)), 10.375f, 14.25f);
     mRootGroup->add(mHudGroup);
     mHudGroup->setVisible(!(mFlags & OPTION_HIDE_TIMER));

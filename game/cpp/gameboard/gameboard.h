@@ -247,6 +247,15 @@ public:
     float mSpeedFactor;
     float mSpeedUpInput;
     std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    // The lists of mUpdatePhases in key order, as a tick walks them: taken
+    // again only after the map gains a key or is emptied (mPhaseMapVersion
+    // counts those changes), not copied every tick.
+    std::vector<ref<PhaseObservers>> mPhaseWalk;
+    uint32_t mPhaseMapVersion = 0;
+    uint32_t mPhaseWalkVersion = ~0u;
+    // The seconds mTimeText was last given by a tick, -1 when unknown: the
+    // text changes once every twenty ticks.
+    int mShownTimeSeconds = -1;
     bool mPaused;
 
     // Scene.

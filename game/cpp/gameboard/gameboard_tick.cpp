@@ -32,6 +32,7 @@ void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& 
     ref<PhaseObservers>& phase = mUpdatePhases[key];
     if (!phase) {
         phase = ref<PhaseObservers>(new PhaseObservers());
+        mPhaseMapVersion += 1;
     }
     phase->addObserver(const_cast<void*>(owner), callback);
 }
@@ -136,18 +137,29 @@ void GameBoard::update() {
 void GameBoard::updateGameFrame() {
     TE_PROFILE_SECTION("GameBoard::updateGameFrame");
     mTicks += 1;
-    if (mTimeText) {
-        mTimeText->setText(formatString("Time: %d", mTicks / 20));
+    if (mTimeText && mTicks / 20 != mShownTimeSeconds) {
+        mShownTimeSeconds = mTicks / 20;
+        mTimeText->setText(formatString("Time: %d", mShownTimeSeconds));
     }
-    // A copy: a phase may not change the map, but a piece's registration
-    // during a tick must not disturb the walk.
+    // The walk runs over the lists the map held when the tick began: a
+    // piece's registration during a tick must not disturb it. The list is
+    // taken again only when the map has changed; an empty list with a
+    // non-empty map (a walk ended by an exception) is taken again too.
+    if (mPhaseWalkVersion != mPhaseMapVersion || (mPhaseWalk.empty() && !mUpdatePhases.empty())) {
+        mPhaseWalk.clear();
+        mPhaseWalk.reserve(mUpdatePhases.size());
+        for (auto& entry : mUpdatePhases) {
+            mPhaseWalk.push_back(entry.second);
+        }
+        mPhaseWalkVersion = mPhaseMapVersion;
+    }
     std::vector<ref<PhaseObservers>> phases;
-    phases.reserve(mUpdatePhases.size());
-    for (auto& entry : mUpdatePhases) {
-        phases.push_back(entry.second);
-    }
+    phases.swap(mPhaseWalk);
     for (const ref<PhaseObservers>& phase : phases) {
         phase->notify();
+    }
+    if (mPhaseWalk.empty()) {
+        mPhaseWalk.swap(phases);
     }
     setUpdateTime((mSpeedUpInput > 0.0f ? SPEED_UP_UPDATE_TIME : NORMAL_UPDATE_TIME) * mSpeedFactor);
     const double nowTime = now();
@@ -225,17 +237,19 @@ namespace {
 // The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
 // and [2] facing -y, directions north and south); axis 0 is x (levels [3]
 // east, [4] west, directions east and west).
+// The axis is a template parameter: the accessors below sit in the innermost
+// loop of every resolution.
+template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
-    bool alongY;
     int depth = 0;
     bool warned = false;
 
-    float& coordinate(GameObject* p) const { return alongY ? p->mPosition.y : p->mPosition.x; }
-    int& high(GameObject* p) const { return alongY ? p->mLevels[1] : p->mLevels[3]; }
-    int& low(GameObject* p) const { return alongY ? p->mLevels[2] : p->mLevels[4]; }
-    int highDirection() const { return alongY ? orientation::north : orientation::east; }
-    int lowDirection() const { return alongY ? orientation::south : orientation::west; }
+    static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
+    static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
+    static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
+    static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
+    static constexpr int lowDirection() { return alongY ? orientation::south : orientation::west; }
 
     void resolve(GameObject* m) {
         if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
@@ -319,8 +333,10 @@ struct AxisResolver {
                 }
             }
             for (int i = marked.findNext(0); i != -1; i = marked.findNext(i + 1)) {
-                GameObject* q = board->mObjects[i].get();
-                if (!dynamic_cast<MobileObject*>(q)) {
+                // The board's mobile view of a piece is set at its creation
+                // for every MobileObject and stays until the next reset.
+                MobileObject* q = board->mMobiles[i];
+                if (!q) {
                     TE_ASSERT(!"weakling != 0");
                     continue;
                 }
@@ -344,12 +360,12 @@ struct AxisResolver {
 }  // namespace
 
 void GameBoard::resolveY(GameObject* m) {
-    AxisResolver r{this, true};
+    AxisResolver<true> r{this};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    AxisResolver r{this, false};
+    AxisResolver<false> r{this};
     r.resolve(m);
 }
 

@@ -104,7 +104,9 @@ void Item::checkColorMatch() {
     candidates.intersect(board->getHood(o->mPosition), board->mCollidableSet);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
-        if (!isColourPartner(p, false)) {
+        // Most neighbours differ in colour: they are passed over here,
+        // before the full partner test.
+        if (!p || p->mColor != o->mColor || !isColourPartner(p, false)) {
             continue;
         }
         if (oneCellApart(o, p)) {
@@ -125,7 +127,7 @@ void Item::propagateMatch() {
     candidates.intersect(board->getHood(o->mPosition), board->mCollidableSet);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
-        if (!isColourPartner(p, true) || !oneCellApart(o, p)) {
+        if (!p || p->mColor != o->mColor || !isColourPartner(p, true) || !oneCellApart(o, p)) {
             continue;
         }
         Item* item = itemOf(p);
