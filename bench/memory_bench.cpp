@@ -40,6 +40,7 @@
 #include "game/cpp/game/game.h"
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/io/options.h"
+#include "game/cpp/main/startup.h"
 #include "game/cpp/media/media_globals.h"
 #include "tlib0/cpp/io/chain_filesystem.h"
 #include "tlib0/cpp/io/std_filesystem.h"
@@ -126,25 +127,12 @@ void makeDrivers() {
 
     g_engine->reset();
     g_videoDriver->setMode(IVideoDriver::WINDOWED);
-    ref<DisplayConfig> config(new DisplayConfig());
-    config->title = "Vantrel memory benchmark";
-    config->width = 800;
-    config->height = 600;
-    config->colourDepth = 16;
-    config->swapInterval = 0;
-    config->showCursor = true;
-    config->clipCursor = false;
-    config->clear.clearColour = false;
-    config->clear.clearDepth = false;
-    g_videoDriver->setDisplayConfig(config);
+    g_videoDriver->setDisplayConfig(gameDisplayConfig("Vantrel memory benchmark"));
     g_videoDriver->reset();
     g_display = ref<IVideoDisplay>(g_videoDriver->getDisplay());
     g_display->reset();
     g_inputDriver->reset();
-    ref<sound::SoundDriverConfig> soundConfig(new sound::SoundDriverConfig());
-    soundConfig->sampleRate = 44100;
-    soundConfig->channels = 4;
-    g_soundDriver->setConfig(soundConfig);
+    g_soundDriver->setConfig(gameSoundConfig());
     g_soundDriver->reset();
 }
 

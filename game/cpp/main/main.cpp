@@ -54,25 +54,12 @@ void init_system() {
     g_engine->reset();
     g_videoDriver->setMode(engine::video::IVideoDriver::FULLSCREEN);
     g_videoDriver->setMode(engine::video::IVideoDriver::WINDOWED);
-    ref<engine::video::DisplayConfig> config(new engine::video::DisplayConfig());
-    config->title = "Vantrel";
-    config->width = 800;
-    config->height = 600;
-    config->colourDepth = 16;
-    config->swapInterval = 0;
-    config->showCursor = true;
-    config->clipCursor = false;
-    config->clear.clearColour = false;
-    config->clear.clearDepth = false;
-    g_videoDriver->setDisplayConfig(config);
+    g_videoDriver->setDisplayConfig(gameDisplayConfig("Vantrel"));
     g_videoDriver->reset();
     g_display = ref<engine::video::IVideoDisplay>(g_videoDriver->getDisplay());
     g_display->reset();
     g_inputDriver->reset();
-    ref<engine::sound::SoundDriverConfig> soundConfig(new engine::sound::SoundDriverConfig());
-    soundConfig->sampleRate = 44100;
-    soundConfig->channels = 4;
-    g_soundDriver->setConfig(soundConfig);
+    g_soundDriver->setConfig(gameSoundConfig());
     g_soundDriver->reset();
 }
 

@@ -63,6 +63,27 @@ void init_file_system() {
     }
 }
 
+ref<engine::video::DisplayConfig> gameDisplayConfig(const std::string& title) {
+    ref<engine::video::DisplayConfig> config(new engine::video::DisplayConfig());
+    config->title = title;
+    config->width = 800;
+    config->height = 600;
+    config->colourDepth = 16;
+    config->swapInterval = 0;
+    config->showCursor = true;
+    config->clipCursor = false;
+    config->clear.clearColour = false;
+    config->clear.clearDepth = false;
+    return config;
+}
+
+ref<engine::sound::SoundDriverConfig> gameSoundConfig() {
+    ref<engine::sound::SoundDriverConfig> config(new engine::sound::SoundDriverConfig());
+    config->sampleRate = 44100;
+    config->channels = 4;
+    return config;
+}
+
 void on_window_close() { g_closeRequested = true; }
 
 void show_movie() {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/cpp/sound.h"
+#include "engine/cpp/video.h"
+
 namespace tovak::vantrel {
 
 // The data archive's file name.
@@ -25,6 +28,13 @@ std::vector<std::string> dataArchiveCandidates();
 // when it cannot be opened: the game then runs on the plain files) the
 // working directory alone, and the version hash is all zero.
 void init_file_system();
+
+// The game's window: 800 x 600, 16 bits, windowed, no swap interval, the
+// system pointer shown and free, nothing cleared (every frame draws the
+// whole window).
+ref<engine::video::DisplayConfig> gameDisplayConfig(const std::string& title);
+// The game's sound output: 44100 Hz, four channels.
+ref<engine::sound::SoundDriverConfig> gameSoundConfig();
 
 // The start-up's close handler: sets g_closeRequested.
 void on_window_close();
