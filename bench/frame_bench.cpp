@@ -53,6 +53,7 @@
 #include "game/cpp/game/game.h"
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/io/level_text.h"
+#include "bench/game_drivers.h"
 #include "game/cpp/main/startup.h"
 #include "game/cpp/media/media_globals.h"
 #include "platform/gl/glx_context.h"
@@ -155,7 +156,7 @@ ref<Board> chooseBoard() {
 }
 
 // The level set of the one board and the level's picture in a scratch
-// directory that comes first in the file system (and takes the game's
+// directory that comes first in the chain of file systems (and takes the game's
 // writes), the game's data behind it.
 bool makeFileSystem(const Board& board) {
     namespace fs = std::filesystem;
@@ -197,25 +198,8 @@ bool makeFileSystem(const Board& board) {
 
 // The drivers in the game's order, the display as the game configures it.
 void makeDrivers() {
-    gScene.engine = ref<Win32Engine>(new Win32Engine());
-    g_engine = ref<IEngine>(gScene.engine.get());
-    gScene.input = ref<input::ScriptedInputDriver>(new input::ScriptedInputDriver());
-    g_inputDriver = ref<input::IInputDriver>(gScene.input.get());
-    gScene.videoDriver = ref<gl_video::WGLVideoDriver>(new gl_video::WGLVideoDriver());
-    g_videoDriver = ref<IVideoDriver>(gScene.videoDriver.get());
-    gScene.sound = ref<sound::NullSoundDriver>(new sound::NullSoundDriver());
-    g_soundDriver = ref<sound::ISoundDriver>(gScene.sound.get());
-
-    g_engine->reset();
-    g_videoDriver->setMode(IVideoDriver::WINDOWED);
-    g_videoDriver->setDisplayConfig(gameDisplayConfig("Vantrel frame benchmark"));
-    g_videoDriver->reset();
-    g_display = ref<IVideoDisplay>(g_videoDriver->getDisplay());
-    g_display->reset();
+    makeGameDrivers<Win32Engine>(gScene, "Vantrel frame benchmark");
     gScene.display = dynamic_cast<gl_video::GLVideoDisplay*>(g_display.get());
-    g_inputDriver->reset();
-    g_soundDriver->setConfig(gameSoundConfig());
-    g_soundDriver->reset();
 }
 
 // One pass of the game's main loop.

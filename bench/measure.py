@@ -17,11 +17,29 @@ REPEATS = 5
 MIB = 1024 * 1024
 
 
-def best_of(command, repeats=REPEATS):
+def run_pipeline(commands, stdin=None, stdout=subprocess.DEVNULL):
+    """Runs argument vectors joined stdout to stdin, as a shell pipe would,
+    without a shell; fails when any of them fails."""
+    processes = []
+    source = stdin
+    for i, argv in enumerate(commands):
+        last = i == len(commands) - 1
+        p = subprocess.Popen(argv, stdin=source, stdout=stdout if last else subprocess.PIPE)
+        if source is not None and source is not stdin:
+            source.close()  # the next process holds it now
+        source = p.stdout
+        processes.append(p)
+    for p, argv in zip(processes, commands):
+        if p.wait() != 0:
+            raise subprocess.CalledProcessError(p.returncode, argv)
+
+
+def best_of(commands, repeats=REPEATS):
+    """The best wall time of a pipeline of argument vectors."""
     best = None
     for _ in range(repeats):
         start = time.perf_counter()
-        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+        run_pipeline(commands)
         elapsed = time.perf_counter() - start
         best = elapsed if best is None else min(best, elapsed)
     return best
@@ -100,15 +118,15 @@ def archive_read(build, work):
     # padded with more of the same to the archive's stored size.
     key = "000102030405060708090a0b0c0d0e0f"
     iv = "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff"
-    plain_files = " ".join(sorted(os.path.join(tree, n) for n in os.listdir(tree)))
+    plain_files = sorted(os.path.join(tree, n) for n in os.listdir(tree))
     baseline_input = os.path.join(work, "baseline.bin")
-    subprocess.run("cat %s | gzip -6 -n | openssl enc -aes-128-cfb -K %s -iv %s -out %s"
-                   % (plain_files, key, iv, baseline_input), shell=True, check=True)
+    run_pipeline([["cat"] + plain_files, ["gzip", "-6", "-n"],
+                  ["openssl", "enc", "-aes-128-cfb", "-K", key, "-iv", iv, "-out", baseline_input]])
     baseline_stored = os.path.getsize(baseline_input)
     project = project_seconds(os.path.join(build, "bench", "vantrel-bench-archive_read"), "BM_ArchiveRead",
                               {"VANTREL_BENCH_ARCHIVE": archive})
-    baseline = best_of("openssl enc -d -aes-128-cfb -K %s -iv %s -in %s | gzip -dc > /dev/null"
-                       % (key, iv, baseline_input))
+    baseline = best_of([["openssl", "enc", "-d", "-aes-128-cfb", "-K", key, "-iv", iv, "-in", baseline_input],
+                        ["gzip", "-dc"]])
     # Scaled to the archive's stored bytes (the two differ by the gzip headers).
     baseline *= stored / baseline_stored
     report("archive-read", project, baseline)
@@ -126,10 +144,10 @@ def sha(build, work):
         while f.read(MIB):
             pass
     program = os.path.join(build, "bench", "vantrel-bench-sha")
-    for name, bench, tools in (("sha1", "BM_Sha1", ("sha1sum", "openssl dgst -sha1")),
-                               ("sha256", "BM_Sha256", ("sha256sum", "openssl dgst -sha256"))):
+    for name, bench, tools in (("sha1", "BM_Sha1", (["sha1sum"], ["openssl", "dgst", "-sha1"])),
+                               ("sha256", "BM_Sha256", (["sha256sum"], ["openssl", "dgst", "-sha256"]))):
         project = project_seconds(program, bench, {"VANTREL_BENCH_SHA_FILE": data})
-        baseline = min(best_of("%s %s" % (tool, data)) for tool in tools)
+        baseline = min(best_of([tool + [data]]) for tool in tools)
         report(name, project, baseline)
     os.remove(data)
 

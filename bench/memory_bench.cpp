@@ -40,6 +40,7 @@
 #include "game/cpp/game/game.h"
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/io/options.h"
+#include "bench/game_drivers.h"
 #include "game/cpp/main/startup.h"
 #include "game/cpp/media/media_globals.h"
 #include "tlib0/cpp/io/chain_filesystem.h"
@@ -115,26 +116,7 @@ void makeFileSystem(const std::string& archive) {
 }
 
 // The drivers in the game's order, the display as the game configures it.
-void makeDrivers() {
-    gRun.engine = ref<SteppedEngine>(new SteppedEngine());
-    g_engine = ref<IEngine>(gRun.engine.get());
-    gRun.input = ref<input::ScriptedInputDriver>(new input::ScriptedInputDriver());
-    g_inputDriver = ref<input::IInputDriver>(gRun.input.get());
-    gRun.videoDriver = ref<gl_video::WGLVideoDriver>(new gl_video::WGLVideoDriver());
-    g_videoDriver = ref<IVideoDriver>(gRun.videoDriver.get());
-    gRun.sound = ref<sound::NullSoundDriver>(new sound::NullSoundDriver());
-    g_soundDriver = ref<sound::ISoundDriver>(gRun.sound.get());
-
-    g_engine->reset();
-    g_videoDriver->setMode(IVideoDriver::WINDOWED);
-    g_videoDriver->setDisplayConfig(gameDisplayConfig("Vantrel memory benchmark"));
-    g_videoDriver->reset();
-    g_display = ref<IVideoDisplay>(g_videoDriver->getDisplay());
-    g_display->reset();
-    g_inputDriver->reset();
-    g_soundDriver->setConfig(gameSoundConfig());
-    g_soundDriver->reset();
-}
+void makeDrivers() { vantrel_bench::makeGameDrivers<SteppedEngine>(gRun, "Vantrel memory benchmark"); }
 
 // One pass of the game's main loop, one tick later than the last.
 void loopOnce() {

@@ -68,6 +68,17 @@ const std::string& valueOf(const std::vector<std::string>& args, size_t& i) {
     return args[++i];
 }
 
+// The board LEVEL.BOARD (third argument) of the level data file (second),
+// read into DATA, which owns the board's level.
+ref<Board> boardOfCommandLine(const std::vector<std::string>& args, ref<LevelData>& data) {
+    data = readLevelDataFile(args[1]);
+    ref<Board> board = findBoard(data, args[2]);
+    if (!board) {
+        throw UsageError{"no board '" + args[2] + "' in " + args[1]};
+    }
+    return board;
+}
+
 int play(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() < 3) {
         throw UsageError{"play needs LEVELDATA and LEVEL.BOARD"};
@@ -108,11 +119,8 @@ int play(const std::vector<std::string>& args, std::ostream& out) {
             throw UsageError{"unknown option '" + a + "'"};
         }
     }
-    ref<LevelData> data = readLevelDataFile(args[1]);
-    ref<Board> board = findBoard(data, args[2]);
-    if (!board) {
-        throw UsageError{"no board '" + args[2] + "' in " + args[1]};
-    }
+    ref<LevelData> data;
+    ref<Board> board = boardOfCommandLine(args, data);
     Script script;
     if (!scriptPath.empty()) {
         try {
@@ -273,11 +281,8 @@ int solve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             throw UsageError{"unknown option '" + a + "'"};
         }
     }
-    ref<LevelData> data = readLevelDataFile(args[1]);
-    ref<Board> board = findBoard(data, args[2]);
-    if (!board) {
-        throw UsageError{"no board '" + args[2] + "' in " + args[1]};
-    }
+    ref<LevelData> data;
+    ref<Board> board = boardOfCommandLine(args, data);
     SolveResult result;
     {
         QuietLog quiet;
