@@ -1,6 +1,7 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -210,29 +211,26 @@ void GameBoard::globalFixupH() {
     }
 }
 
-void GameBoard::fixupAllY() {
-    Bitset s;
-    s.intersect(mCollidableSet, mMobileSet);
-    forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupY();
-        mObjects[i]->resetSideLevels();
-    });
-    forEachIndex(s, [this](int i) { resolveY(mObjects[i].get()); });
-    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
-}
-
-void GameBoard::fixupAllX() {
-    Bitset s;
-    s.intersect(mCollidableSet, mMobileSet);
-    forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupX();
-        mObjects[i]->resetSideLevels();
-    });
-    forEachIndex(s, [this](int i) { resolveX(mObjects[i].get()); });
-    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
-}
-
 namespace {
+
+// The positions of the board's pieces by index, as the collision resolution
+// reads its neighbours': one small array instead of a piece each. Taken when
+// a resolution (or a fix-up pass of them) begins; while it runs, positions
+// change only by the resolution itself, which writes them here as well (the
+// bump callbacks it makes change headings, pictures and levels, never a
+// position). An index without a piece holds NaN, which overlaps nothing.
+struct PositionTable {
+    BoardPoint at[GameBoard::CELLS];
+
+    explicit PositionTable(const GameBoard& board) {
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        for (int i = 0; i < GameBoard::CELLS; ++i) {
+            const GameObject* p = board.mObjects[i].get();
+            at[i] = p ? p->mPosition : BoardPoint{none, none};
+        }
+    }
+};
+
 
 // The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
 // and [2] facing -y, directions north and south); axis 0 is x (levels [3]
@@ -242,10 +240,43 @@ namespace {
 template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
+    PositionTable* positions;
     int depth = 0;
     bool warned = false;
 
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
+    float tableCoordinate(int i) const { return alongY ? positions->at[i].y : positions->at[i].x; }
+    // m's position changed: the table follows.
+    void moved(const GameObject* m) {
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            positions->at[m->mIndex] = m->mPosition;
+        }
+    }
+
+    // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
+    // positions read from the table.
+    void touching(Bitset& out, const GameObject* m) const {
+        out.intersect(board->getHood(m->mPosition), board->mCollidableSet);
+        const float x = m->mPosition.x;
+        const float y = m->mPosition.y;
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            uint32_t bits = out.mWords[w];
+            uint32_t kept = bits;
+            while (bits) {
+                const int b = __builtin_ctz(bits);
+                bits &= bits - 1;
+                const int i = w * 32 + b;
+                const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
+                if (!(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
+                    kept &= ~(1u << b);
+                }
+            }
+            out.mWords[w] = kept;
+        }
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            out.set(m->mIndex, false);
+        }
+    }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
     static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
@@ -271,7 +302,7 @@ struct AxisResolver {
         Bitset t;
         bool settled = false;
         for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
-            board->getTouchingObjects(t, m, board->mCollidableSet);
+            touching(t, m);
             settled = true;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
                 GameObject* p = board->mObjects[i].get();
@@ -279,7 +310,7 @@ struct AxisResolver {
                     continue;
                 }
                 float& my = coordinate(m);
-                const float py = coordinate(p);
+                const float py = tableCoordinate(i);
                 if (my <= py && high(m) <= low(p)) {
                     if (high(m) == low(p)) {
                         high(m) = low(m) = high(m) + 1;
@@ -288,6 +319,7 @@ struct AxisResolver {
                         my = py - 1.0f;
                         low(m) = low(p);
                     }
+                    moved(m);
                     p->onBump(m, highDirection(), high(m));
                     last = p;
                     lastDirection = lowDirection();
@@ -303,6 +335,7 @@ struct AxisResolver {
                         my = py + 1.0f;
                         high(m) = high(p);
                     }
+                    moved(m);
                     p->onBump(m, lowDirection(), low(m));
                     last = p;
                     lastDirection = highDirection();
@@ -323,7 +356,7 @@ struct AxisResolver {
                     continue;
                 }
                 const float my = coordinate(m);
-                const float qy = coordinate(q);
+                const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
                     marked.set(i, true);
@@ -360,14 +393,47 @@ struct AxisResolver {
 }  // namespace
 
 void GameBoard::resolveY(GameObject* m) {
-    AxisResolver<true> r{this};
+    PositionTable positions(*this);
+    AxisResolver<true> r{this, &positions};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    AxisResolver<false> r{this};
+    PositionTable positions(*this);
+    AxisResolver<false> r{this, &positions};
     r.resolve(m);
 }
+
+namespace {
+// One fix-up pass along an axis (fixupAllY, fixupAllX): the pieces' fix-up
+// and side levels, the resolution of each, then PUSHED cleared. The table
+// of positions is taken once for the pass, after the fix-ups (they set
+// levels only).
+template <bool alongY>
+void fixupAll(GameBoard& board) {
+    Bitset s;
+    s.intersect(board.mCollidableSet, board.mMobileSet);
+    forEachIndex(s, [&](int i) {
+        GameObject* p = board.mObjects[i].get();
+        if (alongY) {
+            p->fixupY();
+        } else {
+            p->fixupX();
+        }
+        p->resetSideLevels();
+    });
+    PositionTable positions(board);
+    forEachIndex(s, [&](int i) {
+        AxisResolver<alongY> r{&board, &positions};
+        r.resolve(board.mObjects[i].get());
+    });
+    forEachIndex(s, [&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
+}
+}  // namespace
+
+void GameBoard::fixupAllY() { fixupAll<true>(*this); }
+
+void GameBoard::fixupAllX() { fixupAll<false>(*this); }
 
 void GameBoard::checkComboTiles() {
     if (!mComboTileSet.any()) {
