@@ -116,6 +116,7 @@ public:
     static constexpr int HOOD_SIZE = 30;
     static constexpr uint32_t MODAL = OPTION_MODAL_WINDOW;
     static constexpr int TELEPORT_PAIRS = 10;
+    static constexpr int COLOURS = 8;
 
     GameBoard();
     ~GameBoard() override;
@@ -200,6 +201,9 @@ public:
     MediaObject* mTurning[CELLS];
     ComboTileRole* mComboTiles[CELLS];
     HiveItem* mBees[CELLS];
+    // The pieces of each item colour 0..7 (GameObject::assignColor keeps
+    // them): the colour rule looks among the neighbours of one colour only.
+    Bitset mColourSets[COLOURS];
     // Hood.
     Bitset mHood[HOOD_SIZE][HOOD_SIZE];
     float mHoodRadius;
