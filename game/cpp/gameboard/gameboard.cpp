@@ -285,6 +285,9 @@ void GameBoard::clearObjects() {
             cell.clear();
         }
     }
+    for (HoodMark& mark : mHoodMarks) {
+        mark = HoodMark();
+    }
 }
 
 void GameBoard::setBoardTransform(float angle) {

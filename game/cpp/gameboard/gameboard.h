@@ -206,6 +206,13 @@ public:
     Bitset mColourSets[COLOURS];
     // Hood.
     Bitset mHood[HOOD_SIZE][HOOD_SIZE];
+    // Per piece index, the half cells (x0..x1, y0..y1 of mHood) in which
+    // its bit was last set and not cleared since; x0 < 0 when unknown. A
+    // rehood that would clear and set those same cells again leaves them.
+    struct HoodMark {
+        int8_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    };
+    HoodMark mHoodMarks[CELLS];
     float mHoodRadius;
     Bitset mEmptyHood;
     // Orientation and rotation.

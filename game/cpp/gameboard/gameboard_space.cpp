@@ -82,13 +82,27 @@ void markFootprint(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], c
 bool sameFootprint(const Footprint& a, const Footprint& b) {
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
 }
+
+bool sameFootprint(const Footprint& a, const GameBoard::HoodMark& b) {
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
+}
+
+GameBoard::HoodMark hoodMark(const Footprint& f) {
+    return GameBoard::HoodMark{int8_t(f.x0), int8_t(f.x1), int8_t(f.y0), int8_t(f.y1)};
+}
+
+bool validIndex(int index) { return index >= 0 && index < GameBoard::CELLS; }
 }  // namespace
 
 void GameBoard::addToHood(const GameObject* piece) {
     if (!reasonable(piece->mPosition)) {
         return;
     }
-    markFootprint(mHood, footprint(piece->mPosition, mHoodRadius), piece->mIndex, true);
+    const Footprint f = footprint(piece->mPosition, mHoodRadius);
+    markFootprint(mHood, f, piece->mIndex, true);
+    if (validIndex(piece->mIndex)) {
+        mHoodMarks[piece->mIndex] = hoodMark(f);
+    }
 }
 
 void GameBoard::removeFromHood(const GameObject* piece) {
@@ -96,6 +110,9 @@ void GameBoard::removeFromHood(const GameObject* piece) {
         return;
     }
     markFootprint(mHood, footprint(piece->mPrevPosition, mHoodRadius), piece->mIndex, false);
+    if (validIndex(piece->mIndex)) {
+        mHoodMarks[piece->mIndex] = HoodMark();
+    }
 }
 
 void GameBoard::rehood(const GameObject* piece) {
@@ -106,10 +123,15 @@ void GameBoard::rehood(const GameObject* piece) {
     if (from && to && piece->mIndex >= 0 && piece->mIndex < Bitset::N) {
         const Footprint before = footprint(piece->mPrevPosition, mHoodRadius);
         const Footprint after = footprint(piece->mPosition, mHoodRadius);
+        HoodMark& mark = mHoodMarks[piece->mIndex];
         if (!sameFootprint(before, after)) {
             markFootprint(mHood, before, piece->mIndex, false);
+        } else if (sameFootprint(after, mark)) {
+            // Set there already: most pieces stand still most ticks.
+            return;
         }
         markFootprint(mHood, after, piece->mIndex, true);
+        mark = hoodMark(after);
         return;
     }
     removeFromHood(piece);
@@ -125,6 +147,7 @@ void GameBoard::removeFromHoodEverywhere(const GameObject* piece) {
             cell.set(piece->mIndex, false);
         }
     }
+    mHoodMarks[piece->mIndex] = HoodMark();
 }
 
 void GameBoard::initHood() {
@@ -133,6 +156,9 @@ void GameBoard::initHood() {
         for (Bitset& cell : column) {
             cell.clear();
         }
+    }
+    for (HoodMark& mark : mHoodMarks) {
+        mark = HoodMark();
     }
     for (int i = 0; i < mObjectCount; ++i) {
         if (mObjects[i] && mObjects[i]->isOnBoard()) {

@@ -219,15 +219,79 @@ namespace {
 // change only by the resolution itself, which writes them here as well (the
 // bump callbacks it makes change headings, pictures and levels, never a
 // position). An index without a piece holds NaN, which overlaps nothing.
+//
+// Two pieces that both stand exactly on cells of the board overlap only when
+// they stand on the same cell. So the table also counts the collidable
+// pieces standing on each cell and keeps the set of the other collidable
+// pieces (offGrid): a piece alone on its cell can overlap only pieces of
+// that set, and a query for it looks at those alone. Most pieces of a busy
+// board stand on their cells most of the time.
 struct PositionTable {
     BoardPoint at[GameBoard::CELLS];
+    Bitset offGrid;
+    uint8_t onCell[GameBoard::CELLS];
+    const Bitset& collidable;
 
-    explicit PositionTable(const GameBoard& board) {
+    explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
         const float none = std::numeric_limits<float>::quiet_NaN();
         for (int i = 0; i < GameBoard::CELLS; ++i) {
             const GameObject* p = board.mObjects[i].get();
             at[i] = p ? p->mPosition : BoardPoint{none, none};
+            onCell[i] = 0;
         }
+        forEachIndex(collidable, [this](int i) { enter(i); });
+    }
+
+    // The cell a position stands on exactly, -1 for none (between cells, off
+    // the board, NaN).
+    static int cellOf(const BoardPoint& p) {
+        if (!(p.x >= 0.0f && p.x <= 14.0f && p.y >= 0.0f && p.y <= 14.0f)) {
+            return -1;
+        }
+        const int cx = int(p.x);
+        const int cy = int(p.y);
+        if (float(cx) != p.x || float(cy) != p.y) {
+            return -1;
+        }
+        return cy * GameBoard::SIZE + cx;
+    }
+
+    void enter(int i) {
+        const int c = cellOf(at[i]);
+        if (c < 0) {
+            offGrid.mWords[i / 32] |= 1u << (i % 32);
+        } else {
+            onCell[c] += 1;
+        }
+    }
+    void leave(int i) {
+        const int c = cellOf(at[i]);
+        if (c < 0) {
+            offGrid.mWords[i / 32] &= ~(1u << (i % 32));
+        } else {
+            onCell[c] -= 1;
+        }
+    }
+    // Index i (0..224) now stands at p.
+    void move(int i, const BoardPoint& p) {
+        const bool counted = (collidable.mWords[i / 32] >> (i % 32)) & 1u;
+        if (counted) {
+            leave(i);
+        }
+        at[i] = p;
+        if (counted) {
+            enter(i);
+        }
+    }
+    // Whether a piece at p (of index i, -1 for none) may overlap only pieces
+    // of offGrid.
+    bool aloneOnCell(const BoardPoint& p, int i) const {
+        const int c = cellOf(p);
+        if (c < 0) {
+            return false;
+        }
+        const bool counted = i >= 0 && i < GameBoard::CELLS && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
+        return onCell[c] == (counted ? 1 : 0);
     }
 };
 
@@ -249,7 +313,7 @@ struct AxisResolver {
     // m's position changed: the table follows.
     void moved(const GameObject* m) {
         if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            positions->at[m->mIndex] = m->mPosition;
+            positions->move(m->mIndex, m->mPosition);
         }
     }
 
@@ -257,6 +321,11 @@ struct AxisResolver {
     // positions read from the table.
     void touching(Bitset& out, const GameObject* m) const {
         out.intersect(board->getHood(m->mPosition), board->mCollidableSet);
+        if (positions->aloneOnCell(m->mPosition, m->mIndex)) {
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                out.mWords[w] &= positions->offGrid.mWords[w];
+            }
+        }
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;
         for (int w = 0; w < Bitset::WORDS; ++w) {
@@ -304,6 +373,10 @@ struct AxisResolver {
         for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
             touching(t, m);
             settled = true;
+            // Most pieces touch nothing: the walks below are skipped.
+            if (!t.any()) {
+                break;
+            }
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
                 GameObject* p = board->mObjects[i].get();
                 if (!p || p->mPassColor == m->mColor) {
@@ -347,7 +420,7 @@ struct AxisResolver {
         }
         if (!settled) {
             warnOnce("no rest within the pass limit", m);
-        } else {
+        } else if (t.any()) {
             // The pusher's strength goes on to the weaker pieces it touches.
             Bitset marked;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
