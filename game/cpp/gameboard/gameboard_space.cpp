@@ -37,18 +37,6 @@ bool reasonable(const BoardPoint& p) { return std::fabs(p.x) < 1.0e6f && std::fa
 
 }  // namespace
 
-const Bitset& GameBoard::getHood(const BoardPoint& position) const {
-    if (!reasonable(position)) {
-        return mEmptyHood;
-    }
-    const int hx = int((position.x + 0.5f) * 2.0f);
-    const int hy = int((position.y + 0.5f) * 2.0f);
-    if (hx < 0 || hx >= HOOD_SIZE || hy < 0 || hy >= HOOD_SIZE) {
-        return mEmptyHood;
-    }
-    return mHood[hx][hy];
-}
-
 namespace {
 // Sets or clears one index in every half cell of a footprint. A valid index
 // lives in one word of every cell at one bit, found once.
@@ -87,9 +75,11 @@ bool sameFootprint(const Footprint& a, const GameBoard::HoodMark& b) {
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
 }
 
-GameBoard::HoodMark hoodMark(const Footprint& f) {
-    return GameBoard::HoodMark{int8_t(f.x0), int8_t(f.x1), int8_t(f.y0), int8_t(f.y1)};
+GameBoard::HoodMark hoodMark(const Footprint& f, const BoardPoint& at) {
+    return GameBoard::HoodMark{int8_t(f.x0), int8_t(f.x1), int8_t(f.y0), int8_t(f.y1), at};
 }
+
+bool samePoint(const BoardPoint& a, const BoardPoint& b) { return a.x == b.x && a.y == b.y; }
 
 bool validIndex(int index) { return index >= 0 && index < GameBoard::CELLS; }
 }  // namespace
@@ -101,7 +91,7 @@ void GameBoard::addToHood(const GameObject* piece) {
     const Footprint f = footprint(piece->mPosition, mHoodRadius);
     markFootprint(mHood, f, piece->mIndex, true);
     if (validIndex(piece->mIndex)) {
-        mHoodMarks[piece->mIndex] = hoodMark(f);
+        mHoodMarks[piece->mIndex] = hoodMark(f, piece->mPosition);
     }
 }
 
@@ -121,6 +111,11 @@ void GameBoard::rehood(const GameObject* piece) {
     const bool from = reasonable(piece->mPrevPosition);
     const bool to = reasonable(piece->mPosition);
     if (from && to && piece->mIndex >= 0 && piece->mIndex < Bitset::N) {
+        const HoodMark& last = mHoodMarks[piece->mIndex];
+        if (last.x0 >= 0 && samePoint(piece->mPrevPosition, piece->mPosition) && samePoint(piece->mPosition, last.at)) {
+            // Standing where its cells were set: nothing to clear or set.
+            return;
+        }
         const Footprint before = footprint(piece->mPrevPosition, mHoodRadius);
         const Footprint after = footprint(piece->mPosition, mHoodRadius);
         HoodMark& mark = mHoodMarks[piece->mIndex];
@@ -128,10 +123,11 @@ void GameBoard::rehood(const GameObject* piece) {
             markFootprint(mHood, before, piece->mIndex, false);
         } else if (sameFootprint(after, mark)) {
             // Set there already: most pieces stand still most ticks.
+            mark.at = piece->mPosition;
             return;
         }
         markFootprint(mHood, after, piece->mIndex, true);
-        mark = hoodMark(after);
+        mark = hoodMark(after, piece->mPosition);
         return;
     }
     removeFromHood(piece);

@@ -320,11 +320,21 @@ struct AxisResolver {
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
     // positions read from the table.
     void touching(Bitset& out, const GameObject* m) const {
-        out.intersect(board->getHood(m->mPosition), board->mCollidableSet);
+        const Bitset& hood = board->getHood(m->mPosition);
+        const Bitset& collidable = board->mCollidableSet;
+        const Bitset& offGrid = positions->offGrid;
+        uint32_t any = 0;
         if (positions->aloneOnCell(m->mPosition, m->mIndex)) {
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                out.mWords[w] &= positions->offGrid.mWords[w];
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
+        } else {
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w];
+            }
+        }
+        if (!any) {
+            return;
         }
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;

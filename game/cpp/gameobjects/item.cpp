@@ -116,6 +116,9 @@ void Item::checkColorMatch() {
     GameBoard* board = o->mBoard;
     Bitset candidates;
     nearOfColour(candidates);
+    if (!candidates.any()) {
+        return;
+    }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!p || p->mColor != o->mColor || !isColourPartner(p, false)) {
