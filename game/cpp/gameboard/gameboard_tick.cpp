@@ -318,8 +318,8 @@ struct AxisResolver {
     }
 
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
-    // positions read from the table.
-    void touching(Bitset& out, const GameObject* m) const {
+    // positions read from the table; whether any piece touches.
+    bool touching(Bitset& out, const GameObject* m) const {
         const Bitset& hood = board->getHood(m->mPosition);
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& offGrid = positions->offGrid;
@@ -334,10 +334,12 @@ struct AxisResolver {
             }
         }
         if (!any) {
-            return;
+            return false;
         }
+        const int own = m->mIndex >= 0 && m->mIndex < GameBoard::CELLS ? m->mIndex : -1;
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;
+        uint32_t keptAny = 0;
         for (int w = 0; w < Bitset::WORDS; ++w) {
             uint32_t bits = out.mWords[w];
             uint32_t kept = bits;
@@ -346,15 +348,14 @@ struct AxisResolver {
                 bits &= bits - 1;
                 const int i = w * 32 + b;
                 const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
-                if (!(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
+                if (i == own || !(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
                     kept &= ~(1u << b);
                 }
             }
             out.mWords[w] = kept;
+            keptAny |= kept;
         }
-        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            out.set(m->mIndex, false);
-        }
+        return keptAny != 0;
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
@@ -379,12 +380,13 @@ struct AxisResolver {
         int lastDirection = orientation::none;
         int lastLevel = 0;
         Bitset t;
+        bool touches = false;
         bool settled = false;
         for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
-            touching(t, m);
+            touches = touching(t, m);
             settled = true;
             // Most pieces touch nothing: the walks below are skipped.
-            if (!t.any()) {
+            if (!touches) {
                 break;
             }
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
@@ -430,7 +432,7 @@ struct AxisResolver {
         }
         if (!settled) {
             warnOnce("no rest within the pass limit", m);
-        } else if (t.any()) {
+        } else if (touches) {
             // The pusher's strength goes on to the weaker pieces it touches.
             Bitset marked;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
