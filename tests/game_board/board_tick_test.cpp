@@ -186,6 +186,36 @@ TEST_F(BoardTick, CollisionResolutionAlongY) {
     EXPECT_FLOAT_EQ(low->mPosition.y, 0.5f);
 }
 
+// Contacts by where the two pieces stand: exactly on cells (the same one,
+// or next to each other) or between cells.
+TEST_F(BoardTick, CollisionResolutionFindsContactsOnAndBetweenCells) {
+    struct Case {
+        BoardPoint low, high;
+        float lowY, highY;  // after resolveY(low)
+    };
+    // In a contact the mover gives way by half the overlap, and its raised
+    // strength then pushes the other piece flush.
+    const Case cases[] = {
+        {{5, 5}, {5, 5}, 4.5f, 5.5f},          // one cell
+        {{5, 5}, {5, 6}, 5.0f, 6.0f},          // next cells: no contact
+        {{5, 5}, {5.5f, 5.5f}, 4.75f, 5.75f},  // between cells
+        {{5, 5}, {6, 5.5f}, 5.0f, 5.5f},       // one cell apart along x: no contact
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"a...a...#"});
+        GameBoard& b = f.board();
+        GameObject* low = f.at(0, 0);
+        GameObject* high = f.at(4, 0);
+        low->mPosition = c.low;
+        high->mPosition = c.high;
+        b.initHood();
+        b.resolveY(low);
+        EXPECT_FLOAT_EQ(low->mPosition.y, c.lowY) << c.high.x << "," << c.high.y;
+        EXPECT_FLOAT_EQ(high->mPosition.y, c.highY) << c.high.x << "," << c.high.y;
+    }
+}
+
 TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
     BoardFixture f;
     f.start({"a...a...#"});

@@ -217,8 +217,9 @@ namespace {
 // reads its neighbours': one small array instead of a piece each. Taken when
 // a resolution (or a fix-up pass of them) begins; while it runs, positions
 // change only by the resolution itself, which writes them here as well (the
-// bump callbacks it makes change headings, pictures and levels, never a
-// position). An index without a piece holds NaN, which overlaps nothing.
+// bump callbacks it makes change headings, pictures and levels; after each,
+// the two pieces of the contact are written again all the same). An index
+// without a piece holds NaN, which overlaps nothing.
 //
 // Two pieces that both stand exactly on cells of the board overlap only when
 // they stand on the same cell. So the table also counts the collidable
@@ -283,14 +284,14 @@ struct PositionTable {
             enter(i);
         }
     }
-    // Whether a piece at p (of index i, -1 for none) may overlap only pieces
-    // of offGrid.
+    // Whether a piece at p, of table index i (-1 for a piece outside the
+    // table), may overlap only pieces of offGrid.
     bool aloneOnCell(const BoardPoint& p, int i) const {
         const int c = cellOf(p);
         if (c < 0) {
             return false;
         }
-        const bool counted = i >= 0 && i < GameBoard::CELLS && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
+        const bool counted = i >= 0 && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
         return onCell[c] == (counted ? 1 : 0);
     }
 };
@@ -310,11 +311,24 @@ struct AxisResolver {
 
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
     float tableCoordinate(int i) const { return alongY ? positions->at[i].y : positions->at[i].x; }
+    // m's index in the board's table, -1 for a piece that is not there.
+    int tableIndex(const GameObject* m) const {
+        const int i = m->mIndex;
+        return i >= 0 && i < GameBoard::CELLS && board->mObjects[i].get() == m ? i : -1;
+    }
     // m's position changed: the table follows.
     void moved(const GameObject* m) {
-        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            positions->move(m->mIndex, m->mPosition);
+        const int i = tableIndex(m);
+        if (i >= 0) {
+            positions->move(i, m->mPosition);
         }
+    }
+    // The bump callback of a contact; should it move either piece of the
+    // contact, the table follows.
+    void bump(GameObject* bumped, GameObject* other, int direction, int level) {
+        bumped->onBump(other, direction, level);
+        moved(bumped);
+        moved(other);
     }
 
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
@@ -324,7 +338,7 @@ struct AxisResolver {
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& offGrid = positions->offGrid;
         uint32_t any = 0;
-        if (positions->aloneOnCell(m->mPosition, m->mIndex)) {
+        if (positions->aloneOnCell(m->mPosition, tableIndex(m))) {
             for (int w = 0; w < Bitset::WORDS; ++w) {
                 any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
@@ -405,7 +419,7 @@ struct AxisResolver {
                         low(m) = low(p);
                     }
                     moved(m);
-                    p->onBump(m, highDirection(), high(m));
+                    bump(p, m, highDirection(), high(m));
                     last = p;
                     lastDirection = lowDirection();
                     lastLevel = low(p);
@@ -421,7 +435,7 @@ struct AxisResolver {
                         high(m) = high(p);
                     }
                     moved(m);
-                    p->onBump(m, lowDirection(), low(m));
+                    bump(p, m, lowDirection(), low(m));
                     last = p;
                     lastDirection = highDirection();
                     lastLevel = high(p);
@@ -462,7 +476,7 @@ struct AxisResolver {
             }
         }
         if (last) {
-            m->onBump(last, lastDirection, lastLevel);
+            bump(m, last, lastDirection, lastLevel);
         }
         --depth;
     }
