@@ -320,7 +320,10 @@ struct AxisResolver {
     void moved(const GameObject* m) {
         const int i = tableIndex(m);
         if (i >= 0) {
-            positions->move(i, m->mPosition);
+            const BoardPoint& was = positions->at[i];
+            if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
+                positions->move(i, m->mPosition);
+            }
         }
     }
     // The bump callback of a contact; should it move either piece of the
