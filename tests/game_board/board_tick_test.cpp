@@ -216,6 +216,30 @@ TEST_F(BoardTick, CollisionResolutionFindsContactsOnAndBetweenCells) {
     }
 }
 
+// The same within a tick's fix-up, where a board of mostly moving pieces
+// looks up its neighbours in one table: two grubs on one cell.
+TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
+    BoardFixture f;
+    f.start({"gg"}, PlayOptions(), {{'g', "immobile_item_0"}});
+    GameBoard& b = f.board();
+    GameObject* first = f.at(0, 0);
+    GameObject* second = f.at(1, 0);
+    ASSERT_TRUE(first && second);
+    for (GameObject* p : {first, second}) {
+        p->mPosition = p->mPrevPosition = BoardPoint{3, 3};
+    }
+    b.initHood();
+    const int ticks = b.mTicks;
+    f.stepUntil([&] { return b.mTicks > ticks; }, 5);
+    ASSERT_EQ(b.mTicks, ticks + 1);
+    EXPECT_TRUE(first->mFlags & GameObject::MOBILE);
+    EXPECT_TRUE(first->isCollidable());
+    EXPECT_FLOAT_EQ(first->mPosition.y, 2.5f);
+    EXPECT_FLOAT_EQ(second->mPosition.y, 3.5f);
+    EXPECT_FLOAT_EQ(first->mPosition.x, 3.0f);
+    EXPECT_FLOAT_EQ(second->mPosition.x, 3.0f);
+}
+
 TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
     BoardFixture f;
     f.start({"a...a...#"});

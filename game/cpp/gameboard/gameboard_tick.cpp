@@ -1,7 +1,9 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -233,14 +235,22 @@ struct PositionTable {
     uint8_t onCell[GameBoard::CELLS];
     const Bitset& collidable;
 
+    // Only the collidable pieces' entries are taken: no query looks at
+    // another (a piece that resolves writes its own entry when it moves).
     explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
+        std::memset(onCell, 0, sizeof(onCell));
         const float none = std::numeric_limits<float>::quiet_NaN();
-        for (int i = 0; i < GameBoard::CELLS; ++i) {
-            const GameObject* p = board.mObjects[i].get();
-            at[i] = p ? p->mPosition : BoardPoint{none, none};
-            onCell[i] = 0;
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            for (uint32_t bits = collidable.mWords[w]; bits; bits &= bits - 1) {
+                const int i = w * 32 + __builtin_ctz(bits);
+                if (i >= GameBoard::CELLS) {
+                    break;
+                }
+                const GameObject* p = board.mObjects[i].get();
+                at[i] = p ? p->mPosition : BoardPoint{none, none};
+                enter(i);
+            }
         }
-        forEachIndex(collidable, [this](int i) { enter(i); });
     }
 
     // The cell a position stands on exactly, -1 for none (between cells, off
@@ -305,12 +315,18 @@ struct PositionTable {
 template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
-    PositionTable* positions;
+    PositionTable* positions;  // null: the pieces' own positions are read
     int depth = 0;
     bool warned = false;
 
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
-    float tableCoordinate(int i) const { return alongY ? positions->at[i].y : positions->at[i].x; }
+    // The coordinate of the piece of index i (not null).
+    float tableCoordinate(int i) const {
+        if (!positions) {
+            return coordinate(board->mObjects[i].get());
+        }
+        return alongY ? positions->at[i].y : positions->at[i].x;
+    }
     // m's index in the board's table, -1 for a piece that is not there.
     int tableIndex(const GameObject* m) const {
         const int i = m->mIndex;
@@ -318,12 +334,17 @@ struct AxisResolver {
     }
     // m's position changed: the table follows.
     void moved(const GameObject* m) {
-        const int i = tableIndex(m);
-        if (i >= 0) {
-            const BoardPoint& was = positions->at[i];
-            if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
-                positions->move(i, m->mPosition);
-            }
+        const int i = positions ? tableIndex(m) : -1;
+        if (i < 0) {
+            return;
+        }
+        if (!((positions->collidable.mWords[i / 32] >> (i % 32)) & 1u)) {
+            positions->at[i] = m->mPosition;  // counted nowhere
+            return;
+        }
+        const BoardPoint& was = positions->at[i];
+        if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
+            positions->move(i, m->mPosition);
         }
     }
     // The bump callback of a contact; should it move either piece of the
@@ -337,6 +358,10 @@ struct AxisResolver {
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
     // positions read from the table; whether any piece touches.
     bool touching(Bitset& out, const GameObject* m) const {
+        if (!positions) {
+            board->getTouchingObjects(out, m, board->mCollidableSet);
+            return out.any();
+        }
         const Bitset& hood = board->getHood(m->mPosition);
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& offGrid = positions->offGrid;
@@ -494,15 +519,15 @@ struct AxisResolver {
 
 }  // namespace
 
+// One resolution reads the pieces' own positions: a table would cost more
+// than it saves.
 void GameBoard::resolveY(GameObject* m) {
-    PositionTable positions(*this);
-    AxisResolver<true> r{this, &positions};
+    AxisResolver<true> r{this, nullptr};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    PositionTable positions(*this);
-    AxisResolver<false> r{this, &positions};
+    AxisResolver<false> r{this, nullptr};
     r.resolve(m);
 }
 
@@ -510,7 +535,10 @@ namespace {
 // One fix-up pass along an axis (fixupAllY, fixupAllX): the pieces' fix-up
 // and side levels, the resolution of each, then PUSHED cleared. The table
 // of positions is taken once for the pass, after the fix-ups (they set
-// levels only).
+// levels only), when it pays: it reads every collidable piece once, and
+// saves most of the reads of the queries, one or more per moving piece.
+// A board of a few moving pieces among many walls reads their positions
+// where they are. Both ways find the same contacts.
 template <bool alongY>
 void fixupAll(GameBoard& board) {
     Bitset s;
@@ -524,9 +552,13 @@ void fixupAll(GameBoard& board) {
         }
         p->resetSideLevels();
     });
-    PositionTable positions(board);
+    std::optional<PositionTable> positions;
+    if (2 * s.count() > board.mCollidableSet.count()) {
+        positions.emplace(board);
+    }
+    PositionTable* table = positions ? &*positions : nullptr;
     forEachIndex(s, [&](int i) {
-        AxisResolver<alongY> r{&board, &positions};
+        AxisResolver<alongY> r{&board, table};
         r.resolve(board.mObjects[i].get());
     });
     forEachIndex(s, [&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
