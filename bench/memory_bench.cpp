@@ -17,6 +17,13 @@
 // HWM is the peak resident size so far, RSS the resident size (both from
 // /proc/self/status) and HEAP the C heap's bytes in use, in KiB; WON is 1
 // when the board declared its victory.
+// With VANTREL_MEMORY_TRACE set in the environment the standard error
+// stream also gets, at the map and after each board, the C heap's figures
+// and the resident size of the heap, the anonymous mappings and the rest
+// (files, stack) from /proc/self/smaps with every mapping that moved, and
+// every rise of the peak within a loop with the board, the loop and the
+// game's state; without it nothing of that is read, so the figures are
+// those of the game alone.
 // Needs an X display with GLX (DISPLAY). Exit status 2 on bad arguments or
 // a failed set-up.
 #include <X11/Xlib.h>
@@ -128,10 +135,10 @@ std::map<unsigned long, Mapping> mappings() {
     return out;
 }
 
-// On the standard error stream: the C heap's figures, and every mapping
-// whose resident size moved by more than 32 KiB since the last call (new
-// and gone mappings included), grouped by the heap, the anonymous mappings
-// and the files.
+// On the standard error stream: the C heap's figures, the resident size of
+// the heap, of the anonymous mappings and of the rest (files, stack, vdso),
+// and every mapping whose resident size moved by more than 32 KiB since the
+// last call (new and gone mappings included).
 void reportMappings(const char* where) {
     static std::map<unsigned long, Mapping> last;
     const std::map<unsigned long, Mapping> now = mappings();
@@ -148,7 +155,7 @@ void reportMappings(const char* where) {
         }
     }
     std::fprintf(stderr,
-                 "memory detail %s: rss [heap] %ld anon %ld files %ld KiB; malloc arena %zu in use %zu free %zu "
+                 "memory detail %s: rss [heap] %ld anon %ld files and others %ld KiB; malloc arena %zu in use %zu free %zu "
                  "mmapped %zu (%zu blocks) KiB\n",
                  where, heap, anon, files, m.arena / 1024, m.uordblks / 1024, m.fordblks / 1024, m.hblkhd / 1024,
                  m.hblks);
@@ -203,10 +210,9 @@ void makeFileSystem(const std::string& archive) {
 // The drivers in the game's order, the display as the game configures it.
 void makeDrivers() { vantrel_bench::makeGameDrivers<SteppedEngine>(gRun, "Vantrel memory benchmark"); }
 
-// With VANTREL_MEMORY_TRACE set in the environment, every rise of the peak
-// resident size by more than 128 KiB within a loop goes to the standard
-// error stream with the loop's place: the board, the loop since the board
-// started and the game's state.
+// VANTREL_MEMORY_TRACE: every rise of the peak resident size by more than
+// 128 KiB within a loop goes to the standard error stream with the loop's
+// place: the board, the loop since the board started and the game's state.
 bool gTrace = false;
 std::string gTracePlace = "start";
 int gTraceLoop = 0;
@@ -314,7 +320,9 @@ int run(const std::string& archive, const std::string& solutions, int count) {
     residentSize(peak, resident);
     std::printf("map %ld %ld %ld\n", peak, resident, heapInUse());
     std::fflush(stdout);
-    reportMappings("map");
+    if (gTrace) {
+        reportMappings("map");
+    }
 
     std::vector<std::pair<ref<Board>, Script>> boards;
     for (const auto& level : gRun.game->mChooser->getLevelData()->mLevels) {
@@ -338,7 +346,9 @@ int run(const std::string& archive, const std::string& solutions, int count) {
         std::printf("board %d %s %d %ld %ld %ld\n", i + 1, entry.first->getKey().c_str(), won ? 1 : 0, peak, resident,
                     heapInUse());
         std::fflush(stdout);
-        reportMappings(("board " + std::to_string(i + 1)).c_str());
+        if (gTrace) {
+            reportMappings(("board " + std::to_string(i + 1)).c_str());
+        }
     }
     return 0;
 }
