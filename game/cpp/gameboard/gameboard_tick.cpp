@@ -241,8 +241,8 @@ struct PositionTable {
         std::memset(onCell, 0, sizeof(onCell));
         const float none = std::numeric_limits<float>::quiet_NaN();
         for (int w = 0; w < Bitset::WORDS; ++w) {
-            for (uint32_t bits = collidable.mWords[w]; bits; bits &= bits - 1) {
-                const int i = w * 32 + __builtin_ctz(bits);
+            for (Bitset::Word bits = collidable.mWords[w]; bits; bits &= bits - 1) {
+                const int i = w * Bitset::BITS + __builtin_ctzll(bits);
                 if (i >= GameBoard::CELLS) {
                     break;
                 }
@@ -270,7 +270,7 @@ struct PositionTable {
     void enter(int i) {
         const int c = cellOf(at[i]);
         if (c < 0) {
-            offGrid.mWords[i / 32] |= 1u << (i % 32);
+            offGrid.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
         } else {
             onCell[c] += 1;
         }
@@ -278,14 +278,14 @@ struct PositionTable {
     void leave(int i) {
         const int c = cellOf(at[i]);
         if (c < 0) {
-            offGrid.mWords[i / 32] &= ~(1u << (i % 32));
+            offGrid.mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
         } else {
             onCell[c] -= 1;
         }
     }
     // Index i (0..224) now stands at p.
     void move(int i, const BoardPoint& p) {
-        const bool counted = (collidable.mWords[i / 32] >> (i % 32)) & 1u;
+        const bool counted = collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i);
         if (counted) {
             leave(i);
         }
@@ -301,7 +301,7 @@ struct PositionTable {
         if (c < 0) {
             return false;
         }
-        const bool counted = i >= 0 && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
+        const bool counted = i >= 0 && (collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i));
         return onCell[c] == (counted ? 1 : 0);
     }
 };
@@ -338,7 +338,7 @@ struct AxisResolver {
         if (i < 0) {
             return;
         }
-        if (!((positions->collidable.mWords[i / 32] >> (i % 32)) & 1u)) {
+        if (!(positions->collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i))) {
             positions->at[i] = m->mPosition;  // counted nowhere
             return;
         }
@@ -365,33 +365,38 @@ struct AxisResolver {
         const Bitset& hood = board->getHood(m->mPosition);
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& offGrid = positions->offGrid;
-        uint32_t any = 0;
-        if (positions->aloneOnCell(m->mPosition, tableIndex(m))) {
+        const int own = tableIndex(m);
+        // The piece itself is never among its contacts.
+        Bitset::Word notOwn[Bitset::WORDS] = {~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)};
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            notOwn[Bitset::wordOf(m->mIndex)] = ~Bitset::bitOf(m->mIndex);
+        }
+        Bitset::Word any = 0;
+        if (positions->aloneOnCell(m->mPosition, own)) {
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w] & notOwn[w];
             }
         } else {
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w];
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & notOwn[w];
             }
         }
         if (!any) {
             return false;
         }
-        const int own = m->mIndex >= 0 && m->mIndex < GameBoard::CELLS ? m->mIndex : -1;
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;
-        uint32_t keptAny = 0;
+        Bitset::Word keptAny = 0;
         for (int w = 0; w < Bitset::WORDS; ++w) {
-            uint32_t bits = out.mWords[w];
-            uint32_t kept = bits;
+            Bitset::Word bits = out.mWords[w];
+            Bitset::Word kept = bits;
             while (bits) {
-                const int b = __builtin_ctz(bits);
+                const int b = __builtin_ctzll(bits);
                 bits &= bits - 1;
-                const int i = w * 32 + b;
+                const int i = w * Bitset::BITS + b;
                 const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
-                if (i == own || !(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
-                    kept &= ~(1u << b);
+                if (!(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
+                    kept &= ~(Bitset::Word(1) << b);
                 }
             }
             out.mWords[w] = kept;
