@@ -1,7 +1,12 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <limits>
 #include <optional>
 #include <random>
@@ -233,12 +238,14 @@ struct PositionTable {
     BoardPoint at[GameBoard::CELLS];
     Bitset offGrid;
     uint8_t onCell[GameBoard::CELLS];
+    int16_t cell[GameBoard::CELLS];
     const Bitset& collidable;
 
     // Only the collidable pieces' entries are taken: no query looks at
     // another (a piece that resolves writes its own entry when it moves).
     explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
         std::memset(onCell, 0, sizeof(onCell));
+        std::fill(std::begin(cell), std::end(cell), int16_t(-1));
         const float none = std::numeric_limits<float>::quiet_NaN();
         for (int w = 0; w < Bitset::WORDS; ++w) {
             for (Bitset::Word bits = collidable.mWords[w]; bits; bits &= bits - 1) {
@@ -253,22 +260,33 @@ struct PositionTable {
         }
     }
 
+    // v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
+    // beyond the range), which no cell index passes.
+    static int truncatedOrMin(float v) {
+#if defined(__SSE__) || defined(__x86_64__)
+        return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+        return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
+#endif
+    }
     // The cell a position stands on exactly, -1 for none (between cells, off
-    // the board, NaN).
+    // the board, NaN). Without branches: this runs for every piece of every
+    // table and every query.
     static int cellOf(const BoardPoint& p) {
-        if (!(p.x >= 0.0f && p.x <= 14.0f && p.y >= 0.0f && p.y <= 14.0f)) {
-            return -1;
-        }
-        const int cx = int(p.x);
-        const int cy = int(p.y);
-        if (float(cx) != p.x || float(cy) != p.y) {
-            return -1;
-        }
-        return cy * GameBoard::SIZE + cx;
+        const int cx = truncatedOrMin(p.x);
+        const int cy = truncatedOrMin(p.y);
+        const bool inside = (unsigned(cx) <= unsigned(GameBoard::SIZE - 1)) & (unsigned(cy) <= unsigned(GameBoard::SIZE - 1));
+        // float(c) == v for c in 0..14, on the bits: v's sign aside (-0 is
+        // cell 0), they are the same number.
+        const bool exact = ((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cx))) &
+                           ((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cy)));
+        return inside & exact ? cy * GameBoard::SIZE + cx : -1;
     }
 
+    // The cell each entry was counted on (-1: in offGrid).
     void enter(int i) {
         const int c = cellOf(at[i]);
+        cell[i] = int16_t(c);
         if (c < 0) {
             offGrid.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
         } else {
@@ -276,7 +294,7 @@ struct PositionTable {
         }
     }
     void leave(int i) {
-        const int c = cellOf(at[i]);
+        const int c = cell[i];
         if (c < 0) {
             offGrid.mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
         } else {
@@ -292,6 +310,8 @@ struct PositionTable {
         at[i] = p;
         if (counted) {
             enter(i);
+        } else {
+            cell[i] = int16_t(cellOf(p));
         }
     }
     // Whether a piece at p, of table index i (-1 for a piece outside the
@@ -340,6 +360,7 @@ struct AxisResolver {
         }
         if (!(positions->collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i))) {
             positions->at[i] = m->mPosition;  // counted nowhere
+            positions->cell[i] = int16_t(PositionTable::cellOf(m->mPosition));
             return;
         }
         const BoardPoint& was = positions->at[i];
