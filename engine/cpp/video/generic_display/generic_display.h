@@ -29,6 +29,7 @@ struct FrameCounters {
     uint32_t renderStates = 0;        // gd_setRenderState calls
     uint32_t textureBinds = 0;        // gd_bindTexture calls
     uint32_t declarationChanges = 0;  // gd_setVertexDeclaration calls
+    uint32_t glStateCalls = 0;        // GL state calls the OpenGL display made
 };
 
 class GenericDisplay : public IVideoDisplay, public DrawingBackEnd, public SimpleIObject {

@@ -27,30 +27,6 @@ std::vector<uint8_t>& conversionBuffer() {
     static std::vector<uint8_t> buffer;
     return buffer;
 }
-
-// Warned once per process.
-bool gWarnedTranspose = false;
-
-void loadMatrix(const geom::matrix& m, bool transposeExtension) {
-    bool& warned = gWarnedTranspose;
-    if (transposeExtension) {
-        GLfloat rows[16];
-        std::copy(m.v, m.v + 16, rows);
-        glLoadTransposeMatrixfARB(rows);
-        return;
-    }
-    if (!warned) {
-        warned = true;
-        TE_LOG(WARN)("GL_ARB_transpose_matrix not supported");
-    }
-    GLfloat t[16];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            t[4 * j + i] = m.v[4 * i + j];
-        }
-    }
-    glLoadMatrixf(t);
-}
 }  // namespace
 
 GLVideoDisplay::GLVideoDisplay(ref<DisplayConfig> config, SwapCallback swap)
@@ -92,6 +68,8 @@ GLVideoDisplay::~GLVideoDisplay() {
 }
 
 void GLVideoDisplay::reset() {
+    // A new context, or the old one in an unknown state.
+    mGL.forget();
     glewExperimental = GL_TRUE;
     GLenum result = glewInit();
     if (result != GLEW_OK) {
@@ -146,6 +124,7 @@ void GLVideoDisplay::reset() {
         mMultitexture = false;
     }
     checkError();
+    mGL.setMultitexture(mMultitexture);
     GenericDisplay::reset();
 }
 
@@ -172,7 +151,9 @@ void GLVideoDisplay::update() {
         disableClientArrays(mDeclarations[mCurrentDeclaration]);
         mCurrentDeclaration = -1;
     }
+    const uint32_t calls = mGL.getCalls();
     GenericDisplay::update();
+    mCounters.glStateCalls = mGL.getCalls() - calls;
     if (!mSwap.empty()) {
         mSwap();
     }
@@ -259,7 +240,18 @@ void GLVideoDisplay::gd_drawPrimitive(uint32_t mode, const Handle* streams, int,
     }
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     glDrawArrays(mode, first, count);
+    afterDraw();
     checkError();
+}
+
+void GLVideoDisplay::afterDraw() {
+    for (const GLVertexElement& e : mDeclarations[mCurrentDeclaration]) {
+        if (e.slot == 3) {
+            // The current colour is undefined after a draw from a colour
+            // array.
+            mGL.forgetColour();
+        }
+    }
 }
 
 void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* streams, int, const uint32_t* strides,
@@ -270,6 +262,7 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     if (indexBuffer == 0) {
         glDrawArrays(mode, 0, count);
+        afterDraw();
         checkError();
         return;
     }
@@ -281,33 +274,29 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
         indices = findBuffer(mIndexBuffers, indexBuffer).memory;
     }
     glDrawElements(mode, count, indexType, indices);
+    afterDraw();
     checkError();
 }
 
-void GLVideoDisplay::gd_loadModelViewMatrix(const geom::matrix& mvp) {
-    glMatrixMode(GL_MODELVIEW);
-    loadMatrix(mvp, mHasTransposeMatrix);
-}
+void GLVideoDisplay::gd_loadModelViewMatrix(const geom::matrix& mvp) { mGL.loadModelView(mvp.v, mHasTransposeMatrix); }
 
 void GLVideoDisplay::gd_bindTexture(int unit, Handle texture) {
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        mGL.activeTexture(unit);
     }
     if (texture) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        mGL.texture2D(true);
+        mGL.bindTexture(texture);
     } else {
-        glDisable(GL_TEXTURE_2D);
+        mGL.texture2D(false);
     }
 }
 
 void GLVideoDisplay::gd_loadTextureMatrix(int unit, const geom::matrix& m) {
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        mGL.activeTexture(unit);
     }
-    glMatrixMode(GL_TEXTURE);
-    loadMatrix(m, mHasTransposeMatrix);
-    glMatrixMode(GL_MODELVIEW);
+    mGL.loadTextureMatrix(m.v, mHasTransposeMatrix);
 }
 
 // ---------------------------------------------------------------------------
@@ -333,14 +322,15 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     if (mImageTexture == 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        mImageTexture = name;
         checkError();
+        mImageTexture = name;
+        mGL.textureMade(name);
     }
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB);
+        mGL.activeTexture(0);
     }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, mImageTexture);
+    mGL.texture2D(true);
+    mGL.bindTexture(mImageTexture);
     checkError();
     int pw = 1;
     while (pw < width) {
@@ -354,8 +344,8 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     checkError();
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
     checkError();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     checkError();
     float s = float(width) / float(pw);
     float t = float(height) / float(ph);
@@ -370,6 +360,7 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     glTexCoord2f(s, t);
     glVertex2f(0.5f, 0.5f);
     glEnd();
+    mGL.forgetColour();
     checkError();
 }
 
@@ -377,10 +368,10 @@ void GLVideoDisplay::drawStaticYUVImage_colormatrix(const Image& image) {
     TE_PROFILE_SECTION("GLVideoDisplay::drawStaticYUVImage_colormatrix");
     static const GLfloat YUV_TO_RGB[16] = {1.1643f, 1.1643f,  1.1643f, 0.0f, 0.0f,    -0.3917f, 2.017f,   0.0f,
                                            1.5958f, -0.8129f, 0.0f,    0.0f, -0.8707f, 0.5295f,  -1.0813f, 1.0f};
-    glMatrixMode(GL_COLOR);
+    mGL.matrixMode(GL_COLOR);
     glPushMatrix();
     glLoadMatrixf(YUV_TO_RGB);
-    glMatrixMode(GL_MODELVIEW);
+    mGL.matrixMode(GL_MODELVIEW);
     int rowPixels = image.pitch / 3;
     if (rowPixels != image.mWidth) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
@@ -389,15 +380,15 @@ void GLVideoDisplay::drawStaticYUVImage_colormatrix(const Image& image) {
         crappyDrawPixels(image.mWidth, image.mHeight, GL_RGB, image.pixels);
     } catch (...) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glMatrixMode(GL_COLOR);
+        mGL.matrixMode(GL_COLOR);
         glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        mGL.matrixMode(GL_MODELVIEW);
         throw;
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glMatrixMode(GL_COLOR);
+    mGL.matrixMode(GL_COLOR);
     glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    mGL.matrixMode(GL_MODELVIEW);
     checkError();
 }
 

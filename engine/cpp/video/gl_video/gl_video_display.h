@@ -15,6 +15,7 @@
 #include <boost/function.hpp>
 
 #include "engine/cpp/video/generic_display/generic_display.h"
+#include "engine/cpp/video/gl_video/gl_state_cache.h"
 
 namespace tovak::engine::video::gl_video {
 
@@ -120,6 +121,12 @@ public:
     // The current declaration's handle, or -1 for none.
     int getCurrentDeclaration() const { return mCurrentDeclaration; }
     uint32_t getImageTexture() const { return mImageTexture; }
+    // The display skips GL calls whose value it already set (see
+    // GLStateCache); whoever changes the GL state behind its back calls
+    // this before the display's next call. reset does it itself.
+    void forgetGLState() { mGL.forget(); }
+    // GL state calls made since the display was made.
+    uint32_t getGLStateCalls() const { return mGL.getCalls(); }
 
 protected:
     // Throws when an error is pending.
@@ -127,6 +134,11 @@ protected:
     void disableClientArrays(const GLVertexDeclaration& declaration);
     void enableClientArrays(const GLVertexDeclaration& declaration);
     void setClientArrays(const GLVertexDeclaration& declaration, const Handle* streams, const uint32_t* strides);
+    // gd_createTexture's upload into the texture object just made.
+    void uploadTexture(uint32_t name, const Image& image, int mipLevels, uint32_t internalFormat,
+                       uint32_t pixelFormat);
+    // What a draw leaves unknown in the state cache.
+    void afterDraw();
     void crappyDrawPixels(int width, int height, uint32_t format, const uint8_t* data);
     void drawStaticYUVImage_colormatrix(const Image& image);
     void drawStaticYUVImage_manual(const Image& image);
@@ -162,6 +174,7 @@ protected:
     // Buffer objects that exist, of both kinds.
     int mBufferObjectCount;
     SwapCallback mSwap;
+    GLStateCache mGL;
 };
 
 }  // namespace tovak::engine::video::gl_video
