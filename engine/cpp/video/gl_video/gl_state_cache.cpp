@@ -36,7 +36,14 @@ int32_t* GLStateCache::TextureParams::find(uint32_t pname) {
     }
 }
 
-GLStateCache::GLStateCache() : mMultitexture(false), mCalls(0) { forget(); }
+namespace {
+void noFlush(void*) {}
+}  // namespace
+
+GLStateCache::GLStateCache()
+    : mMultitexture(false), mCalls(0), mFlush(&noFlush), mFlushContext(nullptr), mDrawsPending(false) {
+    forget();
+}
 
 void GLStateCache::forget() {
     std::fill(mCaps, mCaps + CAPS, int8_t(-1));
@@ -83,6 +90,7 @@ void GLStateCache::enable(uint32_t cap, bool on) {
     if (known && *known == int8_t(on)) {
         return;
     }
+    flushDraws();
     if (on) {
         glEnable(cap);
     } else {
@@ -96,6 +104,7 @@ void GLStateCache::enable(uint32_t cap, bool on) {
 
 void GLStateCache::depthMask(bool on) {
     if (mDepthMask != int8_t(on)) {
+        flushDraws();
         glDepthMask(on ? GL_TRUE : GL_FALSE);
         ++mCalls;
         mDepthMask = int8_t(on);
@@ -104,6 +113,7 @@ void GLStateCache::depthMask(bool on) {
 
 void GLStateCache::depthFunc(uint32_t func) {
     if (mDepthFunc != func) {
+        flushDraws();
         glDepthFunc(func);
         ++mCalls;
         mDepthFunc = func;
@@ -112,6 +122,7 @@ void GLStateCache::depthFunc(uint32_t func) {
 
 void GLStateCache::polygonMode(uint32_t mode) {
     if (mPolygonMode != mode) {
+        flushDraws();
         glPolygonMode(GL_FRONT_AND_BACK, mode);
         ++mCalls;
         mPolygonMode = mode;
@@ -120,6 +131,7 @@ void GLStateCache::polygonMode(uint32_t mode) {
 
 void GLStateCache::cullFace(uint32_t face) {
     if (mCullFace != face) {
+        flushDraws();
         glCullFace(face);
         ++mCalls;
         mCullFace = face;
@@ -128,6 +140,7 @@ void GLStateCache::cullFace(uint32_t face) {
 
 void GLStateCache::frontFace(uint32_t face) {
     if (mFrontFace != face) {
+        flushDraws();
         glFrontFace(face);
         ++mCalls;
         mFrontFace = face;
@@ -157,6 +170,7 @@ void GLStateCache::alphaFunc(uint32_t func, float ref) {
     if (mAlphaFunc == func && mAlphaRefKnown && sameFloats(&mAlphaRef, &ref, 1)) {
         return;
     }
+    flushDraws();
     glAlphaFunc(func, ref);
     ++mCalls;
     mAlphaFunc = func;
@@ -189,6 +203,7 @@ void GLStateCache::blendFunc(uint32_t src, uint32_t dst) {
     if (mBlendKnown && mBlendSrc == src && mBlendDst == dst) {
         return;
     }
+    flushDraws();
     glBlendFunc(src, dst);
     ++mCalls;
     mBlendSrc = src;
@@ -200,6 +215,7 @@ void GLStateCache::colour(const float rgba[4]) {
     if (mColourKnown && sameFloats(mColour, rgba, 4)) {
         return;
     }
+    flushDraws();
     glColor4fv(rgba);
     ++mCalls;
     std::memcpy(mColour, rgba, sizeof(mColour));
@@ -222,6 +238,7 @@ void GLStateCache::texture2D(bool on) {
     if (unit && unit->texture2D == int8_t(on)) {
         return;
     }
+    flushDraws();
     if (on) {
         glEnable(GL_TEXTURE_2D);
     } else {
@@ -238,6 +255,7 @@ void GLStateCache::bindTexture(uint32_t name) {
     if (unit && unit->bindingKnown && unit->binding == name) {
         return;
     }
+    flushDraws();
     glBindTexture(GL_TEXTURE_2D, name);
     ++mCalls;
     if (unit) {
@@ -276,6 +294,7 @@ void GLStateCache::texParameter(uint32_t pname, int32_t value) {
     if (known && *known == value) {
         return;
     }
+    flushDraws();
     glTexParameteri(GL_TEXTURE_2D, pname, value);
     ++mCalls;
     if (known) {
@@ -288,6 +307,7 @@ void GLStateCache::texBorderColour(const float rgba[4]) {
     if (p && p->borderKnown && sameFloats(p->border, rgba, 4)) {
         return;
     }
+    flushDraws();
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, rgba);
     ++mCalls;
     if (p) {

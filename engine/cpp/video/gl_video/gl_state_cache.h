@@ -39,6 +39,33 @@ public:
     // GL state calls made through the cache since it was made.
     uint32_t getCalls() const { return mCalls; }
 
+    // Called before any call that changes how the GL draws, while draws
+    // are pending (held back by the display to be drawn together).
+    typedef void (*FlushFunction)(void* context);
+    void setFlush(FlushFunction flush, void* context) {
+        mFlush = flush;
+        mFlushContext = context;
+    }
+    void setDrawsPending() { mDrawsPending = true; }
+    void flushDraws() {
+        if (mDrawsPending) {
+            mDrawsPending = false;
+            mFlush(mFlushContext);
+        }
+    }
+
+    // What the display needs to know to draw held-back items itself: the
+    // model-view and a unit's texture matrix (null while unknown), and a
+    // unit's texturing switch (-1 unknown).
+    const float* knownModelView() const { return mModelView.known ? mModelView.v : nullptr; }
+    const float* knownTextureMatrix(int unit) const {
+        return mUnits[unit].textureMatrix.known ? mUnits[unit].textureMatrix.v : nullptr;
+    }
+    int texture2DState(int unit) const { return mUnits[unit].texture2D; }
+    // The active unit (-1 unknown) and matrix mode (0 unknown).
+    int knownActiveTexture() const { return mActive; }
+    uint32_t knownMatrixMode() const { return mMatrixMode; }
+
     // Switches GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND, GL_CULL_FACE and
     // GL_POLYGON_SMOOTH (other capabilities are switched every time).
     void enable(uint32_t cap, bool on);
@@ -111,6 +138,9 @@ private:
 
     bool mMultitexture;
     uint32_t mCalls;
+    FlushFunction mFlush;
+    void* mFlushContext;
+    bool mDrawsPending;
     int8_t mCaps[CAPS];
     int8_t mDepthMask;
     // 0 unknown (none of these GL values is 0).

@@ -41,7 +41,11 @@ GLVideoDisplay::GLVideoDisplay(ref<DisplayConfig> config, SwapCallback swap)
       mNextVertexBuffer(1),
       mNextIndexBuffer(1),
       mBufferObjectCount(0),
-      mSwap(swap) {
+      mSwap(swap),
+      mDrawMerging(true),
+      mMergedTextured(false),
+      mGLDrawCalls(0) {
+    mGL.setFlush(&GLVideoDisplay::drawMerged, this);
     if (!config) {
         config = ref<DisplayConfig>(new DisplayConfig());
         config->title = "vantrel";
@@ -68,7 +72,9 @@ GLVideoDisplay::~GLVideoDisplay() {
 }
 
 void GLVideoDisplay::reset() {
-    // A new context, or the old one in an unknown state.
+    // A new context, or the old one in an unknown state: nothing held back
+    // is drawn into it.
+    mMerged.clear();
     mGL.forget();
     glewExperimental = GL_TRUE;
     GLenum result = glewInit();
@@ -152,14 +158,23 @@ void GLVideoDisplay::update() {
         mCurrentDeclaration = -1;
     }
     const uint32_t calls = mGL.getCalls();
-    GenericDisplay::update();
+    const uint32_t draws = mGLDrawCalls;
+    try {
+        GenericDisplay::update();
+    } catch (...) {
+        flushDraws();
+        throw;
+    }
+    flushDraws();
     mCounters.glStateCalls = mGL.getCalls() - calls;
+    mCounters.glDrawCalls = mGLDrawCalls - draws;
     if (!mSwap.empty()) {
         mSwap();
     }
 }
 
 void GLVideoDisplay::applyClearSettings(const ClearSettings& settings) {
+    flushDraws();
     GLbitfield mask = 0;
     if (settings.clearColour) {
         float c[4];
@@ -219,6 +234,7 @@ void GLVideoDisplay::gd_checkError() { checkError(); }
 
 void GLVideoDisplay::gd_applyVRE(const VideoRootEntry& entry) {
     TE_PROFILE_SECTION("GLVideoDisplay::gd_applyVRE()");
+    flushDraws();
     GLsizei width = entry.width ? entry.width : mConfig->width;
     GLsizei height = entry.height ? entry.height : mConfig->height;
     glViewport(entry.x, entry.y, width, height);
@@ -238,8 +254,13 @@ void GLVideoDisplay::gd_drawPrimitive(uint32_t mode, const Handle* streams, int,
     if (mCurrentDeclaration < 0) {
         throw InvalidStateException("no vertex declaration is set");
     }
+    if (mergeDraw(mode, streams, strides, 0, first, count, 0)) {
+        return;
+    }
+    flushDraws();
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     glDrawArrays(mode, first, count);
+    ++mGLDrawCalls;
     afterDraw();
     checkError();
 }
@@ -259,9 +280,14 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
     if (mCurrentDeclaration < 0) {
         throw InvalidStateException("no vertex declaration is set");
     }
+    if (mergeDraw(mode, streams, strides, indexBuffer, 0, count, indexType)) {
+        return;
+    }
+    flushDraws();
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     if (indexBuffer == 0) {
         glDrawArrays(mode, 0, count);
+        ++mGLDrawCalls;
         afterDraw();
         checkError();
         return;
@@ -274,6 +300,7 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
         indices = findBuffer(mIndexBuffers, indexBuffer).memory;
     }
     glDrawElements(mode, count, indexType, indices);
+    ++mGLDrawCalls;
     afterDraw();
     checkError();
 }
@@ -306,6 +333,7 @@ void GLVideoDisplay::gd_drawStaticImage(ref<Image> image, const geom::matrix&) {
     if (!image) {
         return;
     }
+    flushDraws();
     applyRenderStateSet(mStaticImageStates.get(), nullptr);
     if (image->format != PixelFormat::YUV) {
         TE_NOTREACHED("gd_drawStaticImage non-yuv has not been fixed");

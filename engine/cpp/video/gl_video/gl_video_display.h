@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -124,9 +125,21 @@ public:
     // The display skips GL calls whose value it already set (see
     // GLStateCache); whoever changes the GL state behind its back calls
     // this before the display's next call. reset does it itself.
-    void forgetGLState() { mGL.forget(); }
+    void forgetGLState() {
+        flushDraws();
+        mGL.forget();
+    }
     // GL state calls made since the display was made.
     uint32_t getGLStateCalls() const { return mGL.getCalls(); }
+    // Consecutive triangle-list draws under the same GL state, of float
+    // positions and texture coordinates, are held back and drawn in one
+    // call: their vertices transformed here by the model-view and texture
+    // matrices as the GL would transform them. On by default.
+    void setDrawMergingEnabled(bool enabled);
+    // Draws the held-back items now.
+    void flushDraws() { mGL.flushDraws(); }
+    // GL draw calls made since the display was made.
+    uint32_t getGLDrawCalls() const { return mGLDrawCalls; }
 
 protected:
     // Throws when an error is pending.
@@ -139,6 +152,15 @@ protected:
                        uint32_t pixelFormat);
     // What a draw leaves unknown in the state cache.
     void afterDraw();
+    // Holds the draw back with the ones before it; false when it cannot be
+    // (the caller then draws it after flushDraws).
+    bool mergeDraw(uint32_t mode, const Handle* streams, const uint32_t* strides, Handle indexBuffer, int first,
+                   int count, uint32_t indexType);
+    static void drawMerged(void* display);
+    void drawMerged();
+    // A buffer's contents as the display last wrote them; null when not
+    // known (a buffer object while mapped).
+    const uint8_t* bufferContents(bool index, Handle handle, size_t& size);
     void crappyDrawPixels(int width, int height, uint32_t format, const uint8_t* data);
     void drawStaticYUVImage_colormatrix(const Image& image);
     void drawStaticYUVImage_manual(const Image& image);
@@ -175,6 +197,20 @@ protected:
     int mBufferObjectCount;
     SwapCallback mSwap;
     GLStateCache mGL;
+    struct MergedVertex {
+        float position[4];
+        float texcoord[4];
+    };
+    bool mDrawMerging;
+    std::vector<MergedVertex> mMerged;
+    bool mMergedTextured;
+    uint32_t mGLDrawCalls;
+    // The contents of the buffer objects, kept for merged draws.
+    struct BufferCopy {
+        std::vector<uint8_t> bytes;
+        bool known = true;
+    };
+    std::unordered_map<Handle, BufferCopy> mBufferCopies;
 };
 
 }  // namespace tovak::engine::video::gl_video
