@@ -5,13 +5,16 @@
 // from the display's copies of the buffers and transformed here, as the
 // fixed-function pipeline transforms them (the model-view matrix on the
 // position, the texture matrix of unit 0 on the texture coordinates, each
-// sum taken in the same order), then drawn with identity matrices.
+// sum taken in the same order), then drawn with identity matrices. The
+// current colour goes with each vertex as a float colour array, the same
+// values the GL would have taken from glColor.
 //
-// Any change that alters how the GL draws (a state set through the state
-// cache, a declaration, a viewport, a clear, a draw that cannot be merged,
-// the end of the frame) first draws what is held back.
+// Any other change that alters how the GL draws (a state set through the
+// state cache, a declaration, a viewport, a clear, a draw that cannot be
+// merged, the end of the frame) first draws what is held back.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cpp/video/gl_video/gl_video_display.h"
@@ -24,14 +27,17 @@ const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // One attribute of vertex v as the GL fetches it: missing components are
 // 0, 0, 0, 1. False when it lies outside the buffer.
 bool fetch(const uint8_t* data, size_t size, size_t stride, const GLVertexElement& e, uint32_t v, float out[4]) {
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
     const size_t at = size_t(v) * stride + e.offset;
-    const size_t bytes = size_t(e.components) * sizeof(float);
-    if (at > size || bytes > size - at) {
+    const int n = e.components < 4 ? e.components : 4;
+    if (at > size || size_t(n) * sizeof(float) > size - at) {
         return false;
     }
-    std::memcpy(out, data + at, bytes);
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    const uint8_t* p = data + at;
+    for (int c = 0; c < n; ++c) {
+        std::memcpy(&out[c], p + c * sizeof(float), sizeof(float));
+    }
     return true;
 }
 
@@ -129,6 +135,45 @@ bool GLVideoDisplay::mergeDraw(uint32_t mode, const Handle* streams, const uint3
     const size_t positionStride = strideOf(*position);
     const size_t texcoordStride = texcoord ? strideOf(*texcoord) : 0;
 
+    const float* colour = mGL.knownColour();
+    if (!colour) {
+        return false;
+    }
+    // The vertices drawn: first to first + count - 1, or the indices' range.
+    uint32_t low = uint32_t(first), high = uint32_t(first) + uint32_t(count) - 1;
+    if (indices) {
+        low = 0xffff;
+        high = 0;
+        for (int i = 0; i < count; ++i) {
+            uint16_t index;
+            std::memcpy(&index, indices + 2 * size_t(i), 2);
+            low = std::min<uint32_t>(low, index);
+            high = std::max<uint32_t>(high, index);
+        }
+    }
+    if (high - low >= 4 * uint32_t(count)) {
+        // A few vertices of a large buffer: not worth transforming the range.
+        return false;
+    }
+    // Each vertex transformed once.
+    mMergeScratch.resize(size_t(high - low) + 1);
+    for (uint32_t v = low; v <= high; ++v) {
+        MergedVertex& out = mMergeScratch[v - low];
+        float in[4];
+        if (!fetch(positions, positionSize, positionStride, *position, v, in)) {
+            return false;
+        }
+        transform(modelView, in, out.position);
+        if (texcoord) {
+            if (!fetch(texcoords, texcoordSize, texcoordStride, *texcoord, v, in)) {
+                return false;
+            }
+            transform(textureMatrix, in, out.texcoord);
+        } else {
+            std::memset(out.texcoord, 0, sizeof(out.texcoord));
+        }
+        std::copy(colour, colour + 4, out.colour);
+    }
     const size_t start = mMerged.size();
     mMerged.resize(start + size_t(count));
     for (int i = 0; i < count; ++i) {
@@ -138,22 +183,7 @@ bool GLVideoDisplay::mergeDraw(uint32_t mode, const Handle* streams, const uint3
             std::memcpy(&index, indices + 2 * size_t(i), 2);
             v = index;
         }
-        MergedVertex& out = mMerged[start + size_t(i)];
-        float in[4];
-        if (!fetch(positions, positionSize, positionStride, *position, v, in)) {
-            mMerged.resize(start);
-            return false;
-        }
-        transform(modelView, in, out.position);
-        if (texcoord) {
-            if (!fetch(texcoords, texcoordSize, texcoordStride, *texcoord, v, in)) {
-                mMerged.resize(start);
-                return false;
-            }
-            transform(textureMatrix, in, out.texcoord);
-        } else {
-            std::memset(out.texcoord, 0, sizeof(out.texcoord));
-        }
+        mMerged[start + size_t(i)] = mMergeScratch[v - low];
     }
     mMergedTextured = texcoord != nullptr;
     mGL.setDrawsPending();
@@ -167,7 +197,7 @@ void GLVideoDisplay::drawMerged() {
         return;
     }
     // Drawn in the middle of the next item's calls: its matrices, active
-    // unit and matrix mode are put back afterwards. None of these calls
+    // unit, matrix mode and colour are put back afterwards. None of these calls
     // draws what is held back again.
     float modelView[16], textureMatrix[16];
     const bool modelViewKnown = mGL.knownModelView() != nullptr;
@@ -180,6 +210,11 @@ void GLVideoDisplay::drawMerged() {
     }
     const int active = mGL.knownActiveTexture();
     const uint32_t matrixMode = mGL.knownMatrixMode();
+    float colour[4];
+    const bool colourKnown = mGL.knownColour() != nullptr;
+    if (colourKnown) {
+        std::memcpy(colour, mGL.knownColour(), sizeof(colour));
+    }
 
     mGL.loadModelView(IDENTITY, mHasTransposeMatrix);
     if (mMergedTextured) {
@@ -198,7 +233,12 @@ void GLVideoDisplay::drawMerged() {
         }
         glTexCoordPointer(4, GL_FLOAT, sizeof(MergedVertex), mMerged[0].texcoord);
     }
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, sizeof(MergedVertex), mMerged[0].colour);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(mMerged.size()));
+    // The merged declarations have no colour array of their own.
+    glDisableClientState(GL_COLOR_ARRAY);
+    mGL.forgetColour();
     ++mGLDrawCalls;
     mMerged.clear();
 
@@ -213,6 +253,9 @@ void GLVideoDisplay::drawMerged() {
     }
     if (matrixMode != 0) {
         mGL.matrixMode(matrixMode);
+    }
+    if (colourKnown) {
+        mGL.colour(colour);
     }
     checkError();
 }

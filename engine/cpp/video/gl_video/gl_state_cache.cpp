@@ -215,7 +215,6 @@ void GLStateCache::colour(const float rgba[4]) {
     if (mColourKnown && sameFloats(mColour, rgba, 4)) {
         return;
     }
-    flushDraws();
     glColor4fv(rgba);
     ++mCalls;
     std::memcpy(mColour, rgba, sizeof(mColour));

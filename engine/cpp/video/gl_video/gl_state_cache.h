@@ -40,7 +40,9 @@ public:
     uint32_t getCalls() const { return mCalls; }
 
     // Called before any call that changes how the GL draws, while draws
-    // are pending (held back by the display to be drawn together).
+    // are pending (held back by the display to be drawn together). The
+    // current colour is not among them: a held-back draw keeps the colour
+    // of each vertex.
     typedef void (*FlushFunction)(void* context);
     void setFlush(FlushFunction flush, void* context) {
         mFlush = flush;
@@ -58,6 +60,7 @@ public:
     // model-view and a unit's texture matrix (null while unknown), and a
     // unit's texturing switch (-1 unknown).
     const float* knownModelView() const { return mModelView.known ? mModelView.v : nullptr; }
+    const float* knownColour() const { return mColourKnown ? mColour : nullptr; }
     const float* knownTextureMatrix(int unit) const {
         return mUnits[unit].textureMatrix.known ? mUnits[unit].textureMatrix.v : nullptr;
     }

@@ -131,10 +131,11 @@ public:
     }
     // GL state calls made since the display was made.
     uint32_t getGLStateCalls() const { return mGL.getCalls(); }
-    // Consecutive triangle-list draws under the same GL state, of float
-    // positions and texture coordinates, are held back and drawn in one
-    // call: their vertices transformed here by the model-view and texture
-    // matrices as the GL would transform them. On by default.
+    // Consecutive triangle-list draws under the same GL state (the current
+    // colour aside), of float positions and texture coordinates, are held
+    // back and drawn in one call: their vertices transformed here by the
+    // model-view and texture matrices as the GL would transform them, each
+    // with the colour it was drawn in. On by default.
     void setDrawMergingEnabled(bool enabled);
     // Draws the held-back items now.
     void flushDraws() { mGL.flushDraws(); }
@@ -200,9 +201,12 @@ protected:
     struct MergedVertex {
         float position[4];
         float texcoord[4];
+        float colour[4];
     };
     bool mDrawMerging;
     std::vector<MergedVertex> mMerged;
+    // One draw's transformed vertices, by vertex number from the lowest.
+    std::vector<MergedVertex> mMergeScratch;
     bool mMergedTextured;
     uint32_t mGLDrawCalls;
     // The contents of the buffer objects, kept for merged draws.
