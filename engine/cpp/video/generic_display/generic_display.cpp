@@ -164,12 +164,17 @@ void GenericDisplay::applyRenderStateSet(RenderStateSet* set, ResolutionContext*
         }
     }
     if (mDefaultStates) {
+        // All three in ascending id: walked side by side.
         auto resolved = mResolved.begin();
+        auto fixed = set->values.begin();
         for (const auto& v : mDefaultStates->values) {
             while (resolved != mResolved.end() && resolved->first < v.first) {
                 ++resolved;
             }
-            const bool replaced = set->values.count(v.first) != 0 ||
+            while (fixed != set->values.end() && fixed->first < v.first) {
+                ++fixed;
+            }
+            const bool replaced = (fixed != set->values.end() && fixed->first == v.first) ||
                                   (resolved != mResolved.end() && resolved->first == v.first);
             // A random fill mode draws its number whenever it is applied.
             const bool random = v.first == RenderStateId::FILL_MODE && v.second.getFillMode() == FillMode::RANDOM;
