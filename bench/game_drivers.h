@@ -1,4 +1,5 @@
-// The drivers of the game's benchmarks in the game's start-up order, with a
+// The drivers of the game's benchmarks in the game's start-up order (after
+// the C heap's settings, as the game's main makes them first), with a
 // scripted input driver and null sound, the display as the game configures
 // its window. RUN holds the concrete drivers: engine, input, videoDriver,
 // sound.
@@ -9,6 +10,7 @@
 #include "engine/cpp/win32/wgl_video/wgl_video.h"
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/main/startup.h"
+#include "platform/sys/heap.h"
 
 namespace vantrel_bench {
 
@@ -17,6 +19,7 @@ void makeGameDrivers(Run& run, const char* title) {
     using namespace tovak;
     using namespace tovak::engine;
     using namespace tovak::vantrel;
+    platform::sys::configureHeap();
     run.engine = ref<Engine>(new Engine());
     g_engine = ref<IEngine>(run.engine.get());
     run.input = ref<input::ScriptedInputDriver>(new input::ScriptedInputDriver());

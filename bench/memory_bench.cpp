@@ -17,16 +17,25 @@
 // HWM is the peak resident size so far, RSS the resident size (both from
 // /proc/self/status) and HEAP the C heap's bytes in use, in KiB; WON is 1
 // when the board declared its victory.
+// With VANTREL_MEMORY_TRACE set in the environment the standard error
+// stream also gets, at the map and after each board, the C heap's figures
+// and the resident size of the heap, the anonymous mappings and the rest
+// (files, stack) from /proc/self/smaps with every mapping that moved, and
+// every rise of the peak within a loop with the board, the loop and the
+// game's state; without it nothing of that is read, so the figures are
+// those of the game alone.
 // Needs an X display with GLX (DISPLAY). Exit status 2 on bad arguments or
 // a failed set-up.
 #include <X11/Xlib.h>
 #include <malloc.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +96,89 @@ long heapInUse() {
     return long((m.uordblks + m.hblkhd) / 1024);
 }
 
+// The resident size of each mapping of /proc/self/smaps, in KiB, by its
+// start address, with its name ("[heap]", a file, or "" for an anonymous
+// mapping).
+struct Mapping {
+    std::string name;
+    long size = 0;
+    long rss = 0;
+};
+
+std::map<unsigned long, Mapping> mappings() {
+    std::map<unsigned long, Mapping> out;
+    std::ifstream in("/proc/self/smaps");
+    std::string line;
+    Mapping* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+            line.find(':') > line.find(' ')) {
+            char* end = nullptr;
+            const unsigned long start = std::strtoul(line.c_str(), &end, 16);
+            const unsigned long stop = std::strtoul(end + 1, nullptr, 16);
+            // address perms offset dev inode name
+            std::istringstream fields(line);
+            std::string address, perms, offset, dev, inode, name;
+            fields >> address >> perms >> offset >> dev >> inode;
+            std::getline(fields, name);
+            name.erase(0, name.find_first_not_of(' '));
+            current = &out[start];
+            current->name = name + (name.empty() ? "" : " ") + perms;
+            current->size = long((stop - start) / 1024);
+        } else if (current && line.rfind("Rss:", 0) == 0) {
+            current->rss = std::strtol(line.c_str() + 4, nullptr, 10);
+        }
+    }
+    return out;
+}
+
+// On the standard error stream: the C heap's figures, the resident size of
+// the heap, of the anonymous mappings and of the rest (files, stack, vdso),
+// and every mapping whose resident size moved by more than 32 KiB since the
+// last call (new and gone mappings included).
+void reportMappings(const char* where) {
+    static std::map<unsigned long, Mapping> last;
+    const std::map<unsigned long, Mapping> now = mappings();
+    const struct mallinfo2 m = mallinfo2();
+    long heap = 0, anon = 0, files = 0;
+    for (const auto& entry : now) {
+        const std::string& name = entry.second.name;
+        if (name.rfind("[heap]", 0) == 0) {
+            heap += entry.second.rss;
+        } else if (name.find('/') == std::string::npos && name.find('[') == std::string::npos) {
+            anon += entry.second.rss;
+        } else {
+            files += entry.second.rss;
+        }
+    }
+    std::fprintf(stderr,
+                 "memory detail %s: rss [heap] %ld anon %ld files and others %ld KiB; malloc arena %zu in use %zu free %zu "
+                 "mmapped %zu (%zu blocks) KiB\n",
+                 where, heap, anon, files, m.arena / 1024, m.uordblks / 1024, m.fordblks / 1024, m.hblkhd / 1024,
+                 m.hblks);
+    if (!last.empty()) {
+        for (const auto& entry : now) {
+            const auto before = last.find(entry.first);
+            const long was = before == last.end() ? 0 : before->second.rss;
+            if (std::labs(entry.second.rss - was) > 32) {
+                std::fprintf(stderr, "memory detail   %lx %8ld KiB mapped, rss %+ld -> %ld KiB %s%s\n", entry.first,
+                             entry.second.size, entry.second.rss - was, entry.second.rss, entry.second.name.c_str(),
+                             before == last.end() ? " (new)" : "");
+            }
+        }
+        for (const auto& entry : last) {
+            if (!now.count(entry.first) && entry.second.rss > 32) {
+                std::fprintf(stderr, "memory detail   %lx %8ld KiB mapped, rss -%ld KiB %s (gone)\n", entry.first,
+                             entry.second.size, entry.second.rss, entry.second.name.c_str());
+            }
+        }
+    }
+    last = now;
+}
+
 void residentSize(long& peak, long& resident) {
     peak = resident = -1;
     std::ifstream in("/proc/self/status");
@@ -118,13 +210,37 @@ void makeFileSystem(const std::string& archive) {
 // The drivers in the game's order, the display as the game configures it.
 void makeDrivers() { vantrel_bench::makeGameDrivers<SteppedEngine>(gRun, "Vantrel memory benchmark"); }
 
+// VANTREL_MEMORY_TRACE: every rise of the peak resident size by more than
+// 128 KiB within a loop goes to the standard error stream with the loop's
+// place: the board, the loop since the board started and the game's state.
+bool gTrace = false;
+std::string gTracePlace = "start";
+int gTraceLoop = 0;
+
+long peakNow() {
+    long peak, resident;
+    residentSize(peak, resident);
+    return peak;
+}
+
 // One pass of the game's main loop, one tick later than the last.
 void loopOnce() {
+    static long lastPeak = 0;
     gRun.engine->mNow += LOOP_STEP;
     g_engine->update();
     g_inputDriver->update();
     g_display->update();
     gRun.game->update();
+    if (gTrace) {
+        const long peak = peakNow();
+        if (peak > lastPeak + 128) {
+            std::fprintf(stderr, "memory trace: %s loop %d %s: peak %+ld -> %ld KiB, heap in use %ld KiB\n",
+                         gTracePlace.c_str(), gTraceLoop, gameStateName(gRun.game->mState), peak - lastPeak, peak,
+                         heapInUse());
+            lastPeak = peak;
+        }
+        ++gTraceLoop;
+    }
 }
 
 WindowSystemPointer& pointer() {
@@ -189,6 +305,7 @@ bool playBoard(const ref<Board>& record, const Script& script) {
 }
 
 int run(const std::string& archive, const std::string& solutions, int count) {
+    gTrace = std::getenv("VANTREL_MEMORY_TRACE") != nullptr;
     makeFileSystem(archive);
     makeDrivers();
     init_media();
@@ -203,6 +320,9 @@ int run(const std::string& archive, const std::string& solutions, int count) {
     residentSize(peak, resident);
     std::printf("map %ld %ld %ld\n", peak, resident, heapInUse());
     std::fflush(stdout);
+    if (gTrace) {
+        reportMappings("map");
+    }
 
     std::vector<std::pair<ref<Board>, Script>> boards;
     for (const auto& level : gRun.game->mChooser->getLevelData()->mLevels) {
@@ -219,11 +339,16 @@ int run(const std::string& archive, const std::string& solutions, int count) {
     }
     for (int i = 0; i < count; ++i) {
         const auto& entry = boards[size_t(i) % boards.size()];
+        gTracePlace = "board " + std::to_string(i + 1) + " " + entry.first->getKey();
+        gTraceLoop = 0;
         const bool won = playBoard(entry.first, entry.second);
         residentSize(peak, resident);
         std::printf("board %d %s %d %ld %ld %ld\n", i + 1, entry.first->getKey().c_str(), won ? 1 : 0, peak, resident,
                     heapInUse());
         std::fflush(stdout);
+        if (gTrace) {
+            reportMappings(("board " + std::to_string(i + 1)).c_str());
+        }
     }
     return 0;
 }

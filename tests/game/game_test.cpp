@@ -101,6 +101,9 @@ TEST_F(GameFixture, EachVisitOfABoardPlaysAFreshOne) {
     zoomToBoard("start");
     EXPECT_TRUE(game->getBoard());
     EXPECT_NE(game->getBoard(), first);
+    // Nothing of the game holds the left board any more (no observer, menu
+    // overlay, video root or piece): it goes with the test's reference.
+    EXPECT_EQ(first->getRefCount__(), 1);
 }
 
 TEST_F(GameFixture, AResultReachesTheChooserTheBoardAndTheMenu) {

@@ -186,6 +186,60 @@ TEST_F(BoardTick, CollisionResolutionAlongY) {
     EXPECT_FLOAT_EQ(low->mPosition.y, 0.5f);
 }
 
+// Contacts by where the two pieces stand: exactly on cells (the same one,
+// or next to each other) or between cells.
+TEST_F(BoardTick, CollisionResolutionFindsContactsOnAndBetweenCells) {
+    struct Case {
+        BoardPoint low, high;
+        float lowY, highY;  // after resolveY(low)
+    };
+    // In a contact the mover gives way by half the overlap, and its raised
+    // strength then pushes the other piece flush.
+    const Case cases[] = {
+        {{5, 5}, {5, 5}, 4.5f, 5.5f},          // one cell
+        {{5, 5}, {5, 6}, 5.0f, 6.0f},          // next cells: no contact
+        {{5, 5}, {5.5f, 5.5f}, 4.75f, 5.75f},  // between cells
+        {{5, 5}, {6, 5.5f}, 5.0f, 5.5f},       // one cell apart along x: no contact
+    };
+    for (const Case& c : cases) {
+        BoardFixture f;
+        f.start({"a...a...#"});
+        GameBoard& b = f.board();
+        GameObject* low = f.at(0, 0);
+        GameObject* high = f.at(4, 0);
+        low->mPosition = c.low;
+        high->mPosition = c.high;
+        b.initHood();
+        b.resolveY(low);
+        EXPECT_FLOAT_EQ(low->mPosition.y, c.lowY) << c.high.x << "," << c.high.y;
+        EXPECT_FLOAT_EQ(high->mPosition.y, c.highY) << c.high.x << "," << c.high.y;
+    }
+}
+
+// The same within a tick's fix-up, where a board of mostly moving pieces
+// looks up its neighbours in one table: two grubs on one cell.
+TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
+    BoardFixture f;
+    f.start({"gg"}, PlayOptions(), {{'g', "immobile_item_0"}});
+    GameBoard& b = f.board();
+    GameObject* first = f.at(0, 0);
+    GameObject* second = f.at(1, 0);
+    ASSERT_TRUE(first && second);
+    for (GameObject* p : {first, second}) {
+        p->mPosition = p->mPrevPosition = BoardPoint{3, 3};
+    }
+    b.initHood();
+    const int ticks = b.mTicks;
+    f.stepUntil([&] { return b.mTicks > ticks; }, 5);
+    ASSERT_EQ(b.mTicks, ticks + 1);
+    EXPECT_TRUE(first->mFlags & GameObject::MOBILE);
+    EXPECT_TRUE(first->isCollidable());
+    EXPECT_FLOAT_EQ(first->mPosition.y, 2.5f);
+    EXPECT_FLOAT_EQ(second->mPosition.y, 3.5f);
+    EXPECT_FLOAT_EQ(first->mPosition.x, 3.0f);
+    EXPECT_FLOAT_EQ(second->mPosition.x, 3.0f);
+}
+
 TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
     BoardFixture f;
     f.start({"a...a...#"});

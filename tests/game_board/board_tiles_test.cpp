@@ -344,6 +344,20 @@ TEST_F(BoardTiles, BrushPaintsOtherColoursOnceWithAFadingSplash) {
         EXPECT_EQ(countSound(t, "bloop"), 0);
     }
     EXPECT_FALSE(brush->mEffect->isVisible());
+
+    // The painted item meets the colour rule in its new colour: it lands
+    // next to an item of the brush's colour and both die.
+    f.start({"f.", "..", "Ba", "##"}, PlayOptions(), tiles());
+    GameObject* painted = f.at(0, 3);
+    GameObject* partner = f.at(1, 1);
+    ASSERT_EQ(partner->mColor, 0);
+    f.stepUntil([&] { return painted->mItemState != ITEM_ALIVE; }, 40);
+    EXPECT_EQ(painted->mColor, 0);
+    EXPECT_FLOAT_EQ(painted->mPosition.y, 1.0f);
+    EXPECT_NE(partner->mItemState, ITEM_ALIVE);
+    // The board's colour sets, where the rule looks for partners, moved it.
+    EXPECT_TRUE(f.board().mColourSets[0].test(painted->mIndex));
+    EXPECT_FALSE(f.board().mColourSets[5].test(painted->mIndex));
 }
 
 TEST_F(BoardTiles, BrushPaintingTwoItemsRequestsOneBloop) {

@@ -383,6 +383,23 @@ TEST(ObserverManager, ObserversAddedDuringNotifyAreCalledInIt) {
     EXPECT_EQ(r.calls, (std::vector<std::string>{"A", "added"}));
 }
 
+TEST(ObserverManager, AnObserverGrowingTheListKeepsItsOwnStateWhileItRuns) {
+    // Many appends while the first observer runs: its function object (and
+    // the text it captured) must stay where it is until it returns.
+    Signal s;
+    std::vector<std::string> seen;
+    const std::string label(64, 'x');
+    s.addObserver(NO_KEY, [&seen, &s, label]() {
+        for (int i = 0; i < 1000; ++i) {
+            s.addObserver(NO_KEY, [] {});
+        }
+        seen.push_back(label);
+    });
+    s.notify();
+    EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'x')}));
+    EXPECT_EQ(s.size(), 1001u);
+}
+
 TEST(ObserverManager, NestedNotifyAndRemovalOfAllObservers) {
     Recorder r;
     IntSignal s;

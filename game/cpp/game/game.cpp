@@ -6,6 +6,7 @@
 #include "game/cpp/io/level_text.h"
 #include "game/cpp/media/media_globals.h"
 #include "game/cpp/media/media_util.h"
+#include "platform/sys/heap.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
@@ -160,8 +161,15 @@ void Game::setState(GameState::t state) {
         setVideoRoots(VideoRootList{mBoardRoot, mMenuRoot});
         return;
     }
+    const bool boardLeft = bool(mBoard);
     mBoard = ref<GameBoard>();
     setVideoRoots(VideoRootList{mChooserRoot, mMenuRoot});
+    if (boardLeft) {
+        // The left board's pieces, pictures and texts are gone: their pages
+        // (and those of the frames drawn over it) go back to the system, so
+        // that what the heap holds does not creep up from board to board.
+        platform::sys::releaseFreeHeap();
+    }
     switch (state) {
     case GameState::LEVEL_MAP:
         mChooser->updateLevelFrames();

@@ -8,15 +8,6 @@ void Bitset::reportBadIndex() {
     ::tovak::detail::failedCheck(g_fileLogger, LogLevel::ASSERT, __LINE__, "%s", "bitIndex<N");
 }
 
-bool Bitset::any() const {
-    for (uint32_t w : mWords) {
-        if (w) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int Bitset::count() const {
     int n = 0;
     for (uint32_t w : mWords) {

@@ -73,7 +73,13 @@ public:
             word = mWords[w];
         }
     }
-    bool any() const;
+    bool any() const {
+        uint32_t all = 0;
+        for (uint32_t w : mWords) {
+            all |= w;
+        }
+        return all != 0;
+    }
     int count() const;
 
     // Logs the ASSERT "bitIndex<N".

@@ -259,6 +259,9 @@ void GameBoard::clearObjects() {
     for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
         set->clear();
     }
+    for (Bitset& set : mColourSets) {
+        set.clear();
+    }
     for (int i = 0; i < CELLS; ++i) {
         mDrawables[i] = nullptr;
         mMobiles[i] = nullptr;
@@ -281,6 +284,9 @@ void GameBoard::clearObjects() {
         for (Bitset& cell : column) {
             cell.clear();
         }
+    }
+    for (HoodMark& mark : mHoodMarks) {
+        mark = HoodMark();
     }
 }
 

@@ -17,6 +17,7 @@
 // pieces and its cursor hold it through plain pointers. Main thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -116,6 +117,7 @@ public:
     static constexpr int HOOD_SIZE = 30;
     static constexpr uint32_t MODAL = OPTION_MODAL_WINDOW;
     static constexpr int TELEPORT_PAIRS = 10;
+    static constexpr int COLOURS = 8;
 
     GameBoard();
     ~GameBoard() override;
@@ -137,7 +139,20 @@ public:
 
     // --- Services for pieces.
     void addUpdatePhase(int key, const void* owner, const PhaseCallback& callback);
-    const Bitset& getHood(const BoardPoint& position) const;
+    // The pieces near a position: the half cell of mHood it falls in (an
+    // empty set off the grid). Inline: every neighbour query starts here.
+    const Bitset& getHood(const BoardPoint& position) const {
+        // Positions far outside the board would overflow the conversion.
+        if (!(std::fabs(position.x) < 1.0e6f && std::fabs(position.y) < 1.0e6f)) {
+            return mEmptyHood;
+        }
+        const int hx = int((position.x + 0.5f) * 2.0f);
+        const int hy = int((position.y + 0.5f) * 2.0f);
+        if (hx < 0 || hx >= HOOD_SIZE || hy < 0 || hy >= HOOD_SIZE) {
+            return mEmptyHood;
+        }
+        return mHood[hx][hy];
+    }
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
     void removeFromHoodEverywhere(const GameObject* piece);
@@ -200,8 +215,20 @@ public:
     MediaObject* mTurning[CELLS];
     ComboTileRole* mComboTiles[CELLS];
     HiveItem* mBees[CELLS];
+    // The pieces of each item colour 0..7 (GameObject::assignColor keeps
+    // them): the colour rule looks among the neighbours of one colour only.
+    Bitset mColourSets[COLOURS];
     // Hood.
     Bitset mHood[HOOD_SIZE][HOOD_SIZE];
+    // Per piece index, the half cells (x0..x1, y0..y1 of mHood) in which
+    // its bit was last set and not cleared since, and the position they were
+    // set for; x0 < 0 when unknown. A rehood that would clear and set those
+    // same cells again leaves them.
+    struct HoodMark {
+        int8_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+        BoardPoint at{0.0f, 0.0f};
+    };
+    HoodMark mHoodMarks[CELLS];
     float mHoodRadius;
     Bitset mEmptyHood;
     // Orientation and rotation.

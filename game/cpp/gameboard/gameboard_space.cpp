@@ -37,18 +37,6 @@ bool reasonable(const BoardPoint& p) { return std::fabs(p.x) < 1.0e6f && std::fa
 
 }  // namespace
 
-const Bitset& GameBoard::getHood(const BoardPoint& position) const {
-    if (!reasonable(position)) {
-        return mEmptyHood;
-    }
-    const int hx = int((position.x + 0.5f) * 2.0f);
-    const int hy = int((position.y + 0.5f) * 2.0f);
-    if (hx < 0 || hx >= HOOD_SIZE || hy < 0 || hy >= HOOD_SIZE) {
-        return mEmptyHood;
-    }
-    return mHood[hx][hy];
-}
-
 namespace {
 // Sets or clears one index in every half cell of a footprint. A valid index
 // lives in one word of every cell at one bit, found once.
@@ -82,13 +70,29 @@ void markFootprint(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], c
 bool sameFootprint(const Footprint& a, const Footprint& b) {
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
 }
+
+bool sameFootprint(const Footprint& a, const GameBoard::HoodMark& b) {
+    return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
+}
+
+GameBoard::HoodMark hoodMark(const Footprint& f, const BoardPoint& at) {
+    return GameBoard::HoodMark{int8_t(f.x0), int8_t(f.x1), int8_t(f.y0), int8_t(f.y1), at};
+}
+
+bool samePoint(const BoardPoint& a, const BoardPoint& b) { return a.x == b.x && a.y == b.y; }
+
+bool validIndex(int index) { return index >= 0 && index < GameBoard::CELLS; }
 }  // namespace
 
 void GameBoard::addToHood(const GameObject* piece) {
     if (!reasonable(piece->mPosition)) {
         return;
     }
-    markFootprint(mHood, footprint(piece->mPosition, mHoodRadius), piece->mIndex, true);
+    const Footprint f = footprint(piece->mPosition, mHoodRadius);
+    markFootprint(mHood, f, piece->mIndex, true);
+    if (validIndex(piece->mIndex)) {
+        mHoodMarks[piece->mIndex] = hoodMark(f, piece->mPosition);
+    }
 }
 
 void GameBoard::removeFromHood(const GameObject* piece) {
@@ -96,6 +100,9 @@ void GameBoard::removeFromHood(const GameObject* piece) {
         return;
     }
     markFootprint(mHood, footprint(piece->mPrevPosition, mHoodRadius), piece->mIndex, false);
+    if (validIndex(piece->mIndex)) {
+        mHoodMarks[piece->mIndex] = HoodMark();
+    }
 }
 
 void GameBoard::rehood(const GameObject* piece) {
@@ -104,12 +111,23 @@ void GameBoard::rehood(const GameObject* piece) {
     const bool from = reasonable(piece->mPrevPosition);
     const bool to = reasonable(piece->mPosition);
     if (from && to && piece->mIndex >= 0 && piece->mIndex < Bitset::N) {
+        const HoodMark& last = mHoodMarks[piece->mIndex];
+        if (last.x0 >= 0 && samePoint(piece->mPrevPosition, piece->mPosition) && samePoint(piece->mPosition, last.at)) {
+            // Standing where its cells were set: nothing to clear or set.
+            return;
+        }
         const Footprint before = footprint(piece->mPrevPosition, mHoodRadius);
         const Footprint after = footprint(piece->mPosition, mHoodRadius);
+        HoodMark& mark = mHoodMarks[piece->mIndex];
         if (!sameFootprint(before, after)) {
             markFootprint(mHood, before, piece->mIndex, false);
+        } else if (sameFootprint(after, mark)) {
+            // Set there already: most pieces stand still most ticks.
+            mark.at = piece->mPosition;
+            return;
         }
         markFootprint(mHood, after, piece->mIndex, true);
+        mark = hoodMark(after, piece->mPosition);
         return;
     }
     removeFromHood(piece);
@@ -125,6 +143,7 @@ void GameBoard::removeFromHoodEverywhere(const GameObject* piece) {
             cell.set(piece->mIndex, false);
         }
     }
+    mHoodMarks[piece->mIndex] = HoodMark();
 }
 
 void GameBoard::initHood() {
@@ -133,6 +152,9 @@ void GameBoard::initHood() {
         for (Bitset& cell : column) {
             cell.clear();
         }
+    }
+    for (HoodMark& mark : mHoodMarks) {
+        mark = HoodMark();
     }
     for (int i = 0; i < mObjectCount; ++i) {
         if (mObjects[i] && mObjects[i]->isOnBoard()) {

@@ -1,6 +1,9 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -210,29 +213,99 @@ void GameBoard::globalFixupH() {
     }
 }
 
-void GameBoard::fixupAllY() {
-    Bitset s;
-    s.intersect(mCollidableSet, mMobileSet);
-    forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupY();
-        mObjects[i]->resetSideLevels();
-    });
-    forEachIndex(s, [this](int i) { resolveY(mObjects[i].get()); });
-    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
-}
-
-void GameBoard::fixupAllX() {
-    Bitset s;
-    s.intersect(mCollidableSet, mMobileSet);
-    forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupX();
-        mObjects[i]->resetSideLevels();
-    });
-    forEachIndex(s, [this](int i) { resolveX(mObjects[i].get()); });
-    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
-}
-
 namespace {
+
+// The positions of the board's pieces by index, as the collision resolution
+// reads its neighbours': one small array instead of a piece each. Taken when
+// a resolution (or a fix-up pass of them) begins; while it runs, positions
+// change only by the resolution itself, which writes them here as well (the
+// bump callbacks it makes change headings, pictures and levels; after each,
+// the two pieces of the contact are written again all the same). An index
+// without a piece holds NaN, which overlaps nothing.
+//
+// Two pieces that both stand exactly on cells of the board overlap only when
+// they stand on the same cell. So the table also counts the collidable
+// pieces standing on each cell and keeps the set of the other collidable
+// pieces (offGrid): a piece alone on its cell can overlap only pieces of
+// that set, and a query for it looks at those alone. Most pieces of a busy
+// board stand on their cells most of the time.
+struct PositionTable {
+    BoardPoint at[GameBoard::CELLS];
+    Bitset offGrid;
+    uint8_t onCell[GameBoard::CELLS];
+    const Bitset& collidable;
+
+    // Only the collidable pieces' entries are taken: no query looks at
+    // another (a piece that resolves writes its own entry when it moves).
+    explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
+        std::memset(onCell, 0, sizeof(onCell));
+        const float none = std::numeric_limits<float>::quiet_NaN();
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            for (uint32_t bits = collidable.mWords[w]; bits; bits &= bits - 1) {
+                const int i = w * 32 + __builtin_ctz(bits);
+                if (i >= GameBoard::CELLS) {
+                    break;
+                }
+                const GameObject* p = board.mObjects[i].get();
+                at[i] = p ? p->mPosition : BoardPoint{none, none};
+                enter(i);
+            }
+        }
+    }
+
+    // The cell a position stands on exactly, -1 for none (between cells, off
+    // the board, NaN).
+    static int cellOf(const BoardPoint& p) {
+        if (!(p.x >= 0.0f && p.x <= 14.0f && p.y >= 0.0f && p.y <= 14.0f)) {
+            return -1;
+        }
+        const int cx = int(p.x);
+        const int cy = int(p.y);
+        if (float(cx) != p.x || float(cy) != p.y) {
+            return -1;
+        }
+        return cy * GameBoard::SIZE + cx;
+    }
+
+    void enter(int i) {
+        const int c = cellOf(at[i]);
+        if (c < 0) {
+            offGrid.mWords[i / 32] |= 1u << (i % 32);
+        } else {
+            onCell[c] += 1;
+        }
+    }
+    void leave(int i) {
+        const int c = cellOf(at[i]);
+        if (c < 0) {
+            offGrid.mWords[i / 32] &= ~(1u << (i % 32));
+        } else {
+            onCell[c] -= 1;
+        }
+    }
+    // Index i (0..224) now stands at p.
+    void move(int i, const BoardPoint& p) {
+        const bool counted = (collidable.mWords[i / 32] >> (i % 32)) & 1u;
+        if (counted) {
+            leave(i);
+        }
+        at[i] = p;
+        if (counted) {
+            enter(i);
+        }
+    }
+    // Whether a piece at p, of table index i (-1 for a piece outside the
+    // table), may overlap only pieces of offGrid.
+    bool aloneOnCell(const BoardPoint& p, int i) const {
+        const int c = cellOf(p);
+        if (c < 0) {
+            return false;
+        }
+        const bool counted = i >= 0 && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
+        return onCell[c] == (counted ? 1 : 0);
+    }
+};
+
 
 // The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
 // and [2] facing -y, directions north and south); axis 0 is x (levels [3]
@@ -242,10 +315,90 @@ namespace {
 template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
+    PositionTable* positions;  // null: the pieces' own positions are read
     int depth = 0;
     bool warned = false;
 
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
+    // The coordinate of the piece of index i (not null).
+    float tableCoordinate(int i) const {
+        if (!positions) {
+            return coordinate(board->mObjects[i].get());
+        }
+        return alongY ? positions->at[i].y : positions->at[i].x;
+    }
+    // m's index in the board's table, -1 for a piece that is not there.
+    int tableIndex(const GameObject* m) const {
+        const int i = m->mIndex;
+        return i >= 0 && i < GameBoard::CELLS && board->mObjects[i].get() == m ? i : -1;
+    }
+    // m's position changed: the table follows.
+    void moved(const GameObject* m) {
+        const int i = positions ? tableIndex(m) : -1;
+        if (i < 0) {
+            return;
+        }
+        if (!((positions->collidable.mWords[i / 32] >> (i % 32)) & 1u)) {
+            positions->at[i] = m->mPosition;  // counted nowhere
+            return;
+        }
+        const BoardPoint& was = positions->at[i];
+        if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
+            positions->move(i, m->mPosition);
+        }
+    }
+    // The bump callback of a contact; should it move either piece of the
+    // contact, the table follows.
+    void bump(GameObject* bumped, GameObject* other, int direction, int level) {
+        bumped->onBump(other, direction, level);
+        moved(bumped);
+        moved(other);
+    }
+
+    // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
+    // positions read from the table; whether any piece touches.
+    bool touching(Bitset& out, const GameObject* m) const {
+        if (!positions) {
+            board->getTouchingObjects(out, m, board->mCollidableSet);
+            return out.any();
+        }
+        const Bitset& hood = board->getHood(m->mPosition);
+        const Bitset& collidable = board->mCollidableSet;
+        const Bitset& offGrid = positions->offGrid;
+        uint32_t any = 0;
+        if (positions->aloneOnCell(m->mPosition, tableIndex(m))) {
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+            }
+        } else {
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w];
+            }
+        }
+        if (!any) {
+            return false;
+        }
+        const int own = m->mIndex >= 0 && m->mIndex < GameBoard::CELLS ? m->mIndex : -1;
+        const float x = m->mPosition.x;
+        const float y = m->mPosition.y;
+        uint32_t keptAny = 0;
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            uint32_t bits = out.mWords[w];
+            uint32_t kept = bits;
+            while (bits) {
+                const int b = __builtin_ctz(bits);
+                bits &= bits - 1;
+                const int i = w * 32 + b;
+                const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
+                if (i == own || !(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
+                    kept &= ~(1u << b);
+                }
+            }
+            out.mWords[w] = kept;
+            keptAny |= kept;
+        }
+        return keptAny != 0;
+    }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
     static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
@@ -269,17 +422,22 @@ struct AxisResolver {
         int lastDirection = orientation::none;
         int lastLevel = 0;
         Bitset t;
+        bool touches = false;
         bool settled = false;
         for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
-            board->getTouchingObjects(t, m, board->mCollidableSet);
+            touches = touching(t, m);
             settled = true;
+            // Most pieces touch nothing: the walks below are skipped.
+            if (!touches) {
+                break;
+            }
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
                 GameObject* p = board->mObjects[i].get();
                 if (!p || p->mPassColor == m->mColor) {
                     continue;
                 }
                 float& my = coordinate(m);
-                const float py = coordinate(p);
+                const float py = tableCoordinate(i);
                 if (my <= py && high(m) <= low(p)) {
                     if (high(m) == low(p)) {
                         high(m) = low(m) = high(m) + 1;
@@ -288,7 +446,8 @@ struct AxisResolver {
                         my = py - 1.0f;
                         low(m) = low(p);
                     }
-                    p->onBump(m, highDirection(), high(m));
+                    moved(m);
+                    bump(p, m, highDirection(), high(m));
                     last = p;
                     lastDirection = lowDirection();
                     lastLevel = low(p);
@@ -303,7 +462,8 @@ struct AxisResolver {
                         my = py + 1.0f;
                         high(m) = high(p);
                     }
-                    p->onBump(m, lowDirection(), low(m));
+                    moved(m);
+                    bump(p, m, lowDirection(), low(m));
                     last = p;
                     lastDirection = highDirection();
                     lastLevel = high(p);
@@ -314,7 +474,7 @@ struct AxisResolver {
         }
         if (!settled) {
             warnOnce("no rest within the pass limit", m);
-        } else {
+        } else if (touches) {
             // The pusher's strength goes on to the weaker pieces it touches.
             Bitset marked;
             for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
@@ -323,7 +483,7 @@ struct AxisResolver {
                     continue;
                 }
                 const float my = coordinate(m);
-                const float qy = coordinate(q);
+                const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
                     marked.set(i, true);
@@ -344,7 +504,7 @@ struct AxisResolver {
             }
         }
         if (last) {
-            m->onBump(last, lastDirection, lastLevel);
+            bump(m, last, lastDirection, lastLevel);
         }
         --depth;
     }
@@ -359,15 +519,55 @@ struct AxisResolver {
 
 }  // namespace
 
+// One resolution reads the pieces' own positions: a table would cost more
+// than it saves.
 void GameBoard::resolveY(GameObject* m) {
-    AxisResolver<true> r{this};
+    AxisResolver<true> r{this, nullptr};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    AxisResolver<false> r{this};
+    AxisResolver<false> r{this, nullptr};
     r.resolve(m);
 }
+
+namespace {
+// One fix-up pass along an axis (fixupAllY, fixupAllX): the pieces' fix-up
+// and side levels, the resolution of each, then PUSHED cleared. The table
+// of positions is taken once for the pass, after the fix-ups (they set
+// levels only), when it pays: it reads every collidable piece once, and
+// saves most of the reads of the queries, one or more per moving piece.
+// A board of a few moving pieces among many walls reads their positions
+// where they are. Both ways find the same contacts.
+template <bool alongY>
+void fixupAll(GameBoard& board) {
+    Bitset s;
+    s.intersect(board.mCollidableSet, board.mMobileSet);
+    forEachIndex(s, [&](int i) {
+        GameObject* p = board.mObjects[i].get();
+        if (alongY) {
+            p->fixupY();
+        } else {
+            p->fixupX();
+        }
+        p->resetSideLevels();
+    });
+    std::optional<PositionTable> positions;
+    if (2 * s.count() > board.mCollidableSet.count()) {
+        positions.emplace(board);
+    }
+    PositionTable* table = positions ? &*positions : nullptr;
+    forEachIndex(s, [&](int i) {
+        AxisResolver<alongY> r{&board, table};
+        r.resolve(board.mObjects[i].get());
+    });
+    forEachIndex(s, [&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
+}
+}  // namespace
+
+void GameBoard::fixupAllY() { fixupAll<true>(*this); }
+
+void GameBoard::fixupAllX() { fixupAll<false>(*this); }
 
 void GameBoard::checkComboTiles() {
     if (!mComboTileSet.any()) {

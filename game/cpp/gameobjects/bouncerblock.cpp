@@ -8,14 +8,16 @@ namespace tovak::vantrel {
 
 namespace {
 
-ref<engine::video::shader::IndirectShader> typeShader(GameBoard* board, int type) {
+// The catalogue's picture of the type (permuted), or an empty reference.
+const ref<engine::video::shader::IndirectShader>& typeShader(GameBoard* board, int type) {
+    static const ref<engine::video::shader::IndirectShader> NONE;
     if (g_media && board) {
         auto found = g_media->mObjectShaders.find(board->permutedTypeCode(type));
         if (found != g_media->mObjectShaders.end()) {
             return found->second;
         }
     }
-    return ref<engine::video::shader::IndirectShader>();
+    return NONE;
 }
 
 }  // namespace
@@ -110,20 +112,22 @@ void BouncerBlock::turnTo(int heading) {
 }
 
 void BouncerBlock::showHeading(int heading) {
-    ref<engine::video::shader::IndirectShader> shader;
+    // The pictures are the catalogue's own: referred to, not copied.
+    static const ref<engine::video::shader::IndirectShader> NONE;
+    const ref<engine::video::shader::IndirectShader>* shader = &NONE;
     if (heading == mForward) {
-        shader = typeShader(mBoard, mType);
+        shader = &typeShader(mBoard, mType);
     } else if (heading == mBack) {
         if (g_media) {
-            shader = backShader();
+            shader = &backShader();
         }
     } else {
         TE_NOTREACHED("%s", mWrongHeading);
     }
     // A block held between two pieces turns back and forth every tick: the
     // picture it already shows stays as it is.
-    if (shader && shader != mShader) {
-        setShader(shader);
+    if (*shader && *shader != mShader) {
+        setShader(*shader);
     }
 }
 

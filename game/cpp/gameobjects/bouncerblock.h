@@ -56,8 +56,8 @@ protected:
 
     // Shows the picture of a heading (forward or back).
     void showHeading(int heading);
-    // The picture of the back heading.
-    virtual ref<engine::video::shader::IndirectShader> backShader() const = 0;
+    // The picture of the back heading (the catalogue's; g_media is set).
+    virtual const ref<engine::video::shader::IndirectShader>& backShader() const = 0;
 
 private:
     // The move of the axis of travel.

@@ -10,7 +10,7 @@ EWBouncer::EWBouncer()
 
 EWBouncer::~EWBouncer() {}
 
-ref<engine::video::shader::IndirectShader> EWBouncer::backShader() const {
+const ref<engine::video::shader::IndirectShader>& EWBouncer::backShader() const {
     return g_media->mBouncerWestShader;
 }
 

@@ -17,7 +17,7 @@ public:
     void setNextHeading(int heading) { showHeading(heading); }
 
 protected:
-    ref<engine::video::shader::IndirectShader> backShader() const override;
+    const ref<engine::video::shader::IndirectShader>& backShader() const override;
 };
 
 }  // namespace tovak::vantrel

@@ -85,7 +85,7 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFallingInfo.mFallDirection = screen::down;
     mStupidInfo.mHeading = orientation::none;
     mStupidInfo.mNextHeading = orientation::none;
-    mColor = NO_COLOR;
+    assignColor(NO_COLOR);
     mClock = 0.0f;
     mClockStamp = 0.0f;
     mBaseRotation = 0.0f;
@@ -288,6 +288,18 @@ void GameObject::setType(int code) {
         mBoard->mInfoTypeCode = code;
         mBoard->showInfoPanel();
     }
+}
+
+void GameObject::assignColor(int colour) {
+    if (mBoard && mIndex >= 0 && mIndex < GameBoard::CELLS) {
+        if (mColor >= 0 && mColor < GameBoard::COLOURS) {
+            mBoard->mColourSets[mColor].set(mIndex, false);
+        }
+        if (colour >= 0 && colour < GameBoard::COLOURS) {
+            mBoard->mColourSets[colour].set(mIndex, true);
+        }
+    }
+    mColor = colour;
 }
 
 bool GameObject::overlaps(const GameObject& other) const {

@@ -161,6 +161,9 @@ public:
     bool isCollidable() const;
     void setCollidable(bool collidable);
     void setType(int code);
+    // Writes mColor and keeps the board's colour sets (mColourSets) in step:
+    // every change of a piece's colour goes through here.
+    void assignColor(int colour);
     bool overlaps(const GameObject& other) const;
     bool passesOver(const GameObject& other) const;
     bool isInWay(const GameObject& mover, int direction) const;
@@ -181,7 +184,7 @@ public:
     int32_t mIndex;
     StupidObjectInfo mStupidInfo;
     FallingObjectInfo mFallingInfo;
-    int32_t mColor;
+    int32_t mColor;  // written through assignColor
     int32_t mItemState;
     float mClock;
     float mClockStamp;

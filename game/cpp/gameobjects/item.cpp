@@ -22,7 +22,7 @@ void Item::attachItem() {
         throwClassCastException("MediaObject");
     }
     MediaObject* o = mOwner;
-    o->mColor = mInitialColor;
+    o->assignColor(mInitialColor);
     o->mClock = 0.0f;
     o->mClockStamp = 0.0f;
     GameBoard* board = o->mBoard;
@@ -94,6 +94,20 @@ bool Item::isColourPartner(GameObject* p, bool forPropagation) const {
     return !p->mGonnaDieThisFrameFromKiller && p->mMatchable;
 }
 
+void Item::nearOfColour(Bitset& out) const {
+    const MediaObject* o = mOwner;
+    GameBoard* board = o->mBoard;
+    out.intersect(board->getHood(o->mPosition), board->mCollidableSet);
+    // Most neighbours differ in colour: only the owner's own colour is
+    // looked at (a piece of another colour is never a partner).
+    if (o->mColor >= 0 && o->mColor < GameBoard::COLOURS) {
+        const Bitset& same = board->mColourSets[o->mColor];
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            out.mWords[w] &= same.mWords[w];
+        }
+    }
+}
+
 void Item::checkColorMatch() {
     MediaObject* o = mOwner;
     if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
@@ -101,11 +115,12 @@ void Item::checkColorMatch() {
     }
     GameBoard* board = o->mBoard;
     Bitset candidates;
-    candidates.intersect(board->getHood(o->mPosition), board->mCollidableSet);
+    nearOfColour(candidates);
+    if (!candidates.any()) {
+        return;
+    }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
-        // Most neighbours differ in colour: they are passed over here,
-        // before the full partner test.
         if (!p || p->mColor != o->mColor || !isColourPartner(p, false)) {
             continue;
         }
@@ -124,7 +139,7 @@ void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
     Bitset candidates;
-    candidates.intersect(board->getHood(o->mPosition), board->mCollidableSet);
+    nearOfColour(candidates);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!p || p->mColor != o->mColor || !isColourPartner(p, true) || !oneCellApart(o, p)) {

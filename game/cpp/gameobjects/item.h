@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/cpp/video/display.h"
+#include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameobjects/mediaobject.h"
 
 namespace tovak::vantrel {
@@ -52,6 +53,9 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
+    // The collidable pieces in the owner's hood, of its colour when that is
+    // an item colour.
+    void nearOfColour(Bitset& out) const;
     ref<engine::video::shader::ShaderParameter> mFrameParam;
 };
 

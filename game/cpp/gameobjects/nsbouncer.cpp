@@ -10,7 +10,7 @@ NSBouncer::NSBouncer()
 
 NSBouncer::~NSBouncer() {}
 
-ref<engine::video::shader::IndirectShader> NSBouncer::backShader() const {
+const ref<engine::video::shader::IndirectShader>& NSBouncer::backShader() const {
     return g_media->mBouncerSouthShader;
 }
 

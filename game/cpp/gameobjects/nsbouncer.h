@@ -18,7 +18,7 @@ public:
     void setShaderForOrientation(int heading) { showHeading(heading); }
 
 protected:
-    ref<engine::video::shader::IndirectShader> backShader() const override;
+    const ref<engine::video::shader::IndirectShader>& backShader() const override;
 };
 
 }  // namespace tovak::vantrel

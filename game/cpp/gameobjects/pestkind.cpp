@@ -110,7 +110,7 @@ void setColor(MediaObject& self, const PestKind& kind, int colour) {
     if (colour == self.mColor || colour < 0 || colour > 7) {
         return;
     }
-    self.mColor = colour;
+    self.assignColor(colour);
     self.setType(kind.baseCode + colour);
     ref<engine::video::shader::IndirectShader> shader = self.pictureShaderInstance();
     if (shader) {

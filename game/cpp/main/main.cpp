@@ -27,6 +27,7 @@
 #include "game/cpp/main/startup.h"
 #include "game/cpp/media/media.h"
 #include "game/cpp/media/media_globals.h"
+#include "platform/sys/heap.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
@@ -165,5 +166,7 @@ int main(int argc, char** argv) {
     // Before any other Xlib call: the window thread and the main thread
     // each have a connection of their own.
     XInitThreads();
+    // The C heap's settings before the game makes the blocks they are for.
+    platform::sys::configureHeap();
     return tovak::vantrel::main(argc, argv);
 }

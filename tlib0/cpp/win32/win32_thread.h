@@ -13,8 +13,9 @@
 
 #include <boost/function.hpp>
 #include <cstdint>
-#include <list>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/sys/thread.h"
 #include "tlib0/cpp/iobject.h"
@@ -130,7 +131,7 @@ public:
         if (key != NO_KEY) {
             removeFirstLocked(key);
         }
-        mEntries.push_back(Entry{key, fn, false});
+        mEntries.push_back(std::make_unique<Entry>(Entry{key, fn, false}));
     }
 
     // Removes the first observer under key; no such observer, no effect.
@@ -154,13 +155,17 @@ public:
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
         NotifyDepth depth(this);
-        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
-            if (it->removed) {
+        // By position: an observer may append to the list while it runs
+        // (the entries themselves never move), and the appended ones are
+        // called in this walk.
+        for (size_t i = 0; i < mEntries.size(); ++i) {
+            Entry& e = *mEntries[i];
+            if (e.removed) {
                 continue;
             }
             // An observer may remove or replace its own entry while it runs:
             // a removed entry keeps its function until the purge.
-            it->function(args...);
+            e.function(args...);
         }
     }
 
@@ -169,8 +174,8 @@ public:
     size_t size() const {
         thread::ScopedLock lock(mMutex);
         size_t n = 0;
-        for (const Entry& e : mEntries) {
-            if (!e.removed) {
+        for (const auto& e : mEntries) {
+            if (!e->removed) {
                 ++n;
             }
         }
@@ -179,8 +184,8 @@ public:
     bool empty() const { return size() == 0; }
     bool contains(void* key) const {
         thread::ScopedLock lock(mMutex);
-        for (const Entry& e : mEntries) {
-            if (!e.removed && e.key == key) {
+        for (const auto& e : mEntries) {
+            if (!e->removed && e->key == key) {
                 return true;
             }
         }
@@ -209,40 +214,43 @@ private:
     };
 
     void copyLiveEntries(const ObserverManager& other) {
-        for (const Entry& e : other.mEntries) {
-            if (!e.removed) {
-                mEntries.push_back(Entry{e.key, e.function, false});
+        for (const auto& e : other.mEntries) {
+            if (!e->removed) {
+                mEntries.push_back(std::make_unique<Entry>(Entry{e->key, e->function, false}));
             }
         }
     }
 
     void removeFirstLocked(void* key) {
-        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
-            if (!it->removed && it->key == key) {
-                eraseLocked(it);
+        for (size_t i = 0; i < mEntries.size(); ++i) {
+            if (!mEntries[i]->removed && mEntries[i]->key == key) {
+                eraseLocked(i);
                 return;
             }
         }
     }
 
     void removeAllLocked() {
-        for (auto it = mEntries.begin(); it != mEntries.end();) {
-            auto next = std::next(it);
-            if (!it->removed) {
-                eraseLocked(it);
+        if (mNotifyDepth > 0) {
+            for (auto& e : mEntries) {
+                if (!e->removed) {
+                    e->removed = true;
+                    mPurgePending = true;
+                }
             }
-            it = next;
+        } else {
+            mEntries.clear();
         }
     }
 
     // During a notification an entry is only marked, so that the walk's
-    // iterator stays valid; it is erased when the notification ends.
-    void eraseLocked(typename std::list<Entry>::iterator it) {
+    // positions stay valid; it is erased when the notification ends.
+    void eraseLocked(size_t i) {
         if (mNotifyDepth > 0) {
-            it->removed = true;
+            mEntries[i]->removed = true;
             mPurgePending = true;
         } else {
-            mEntries.erase(it);
+            mEntries.erase(mEntries.begin() + std::ptrdiff_t(i));
         }
     }
 
@@ -251,12 +259,15 @@ private:
     void purgeLocked() {
         if (mPurgePending) {
             mPurgePending = false;
-            mEntries.remove_if([](const Entry& e) { return e.removed; });
+            std::erase_if(mEntries, [](const std::unique_ptr<Entry>& e) { return e->removed; });
         }
     }
 
+    // Each entry on the heap of its own, so that it stays where it is while
+    // its function runs and the list grows; the list itself is contiguous,
+    // which a walk over thousands of entries reads ahead.
     ref<thread::Mutex> mMutex;
-    std::list<Entry> mEntries;
+    std::vector<std::unique_ptr<Entry>> mEntries;
     int mNotifyDepth = 0;
     bool mPurgePending = false;
 };
