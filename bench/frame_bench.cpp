@@ -22,7 +22,8 @@
 //                     blending changes, then glFinish and the buffer swap.
 //
 // Counters: the display's own per frame (items, draw calls, render states
-// sent, texture binds, declaration changes, GL state calls made), the quads,
+// sent, texture binds, declaration changes, GL state calls and GL draw
+// calls made), the quads,
 // the distinct render states of the scene (items that differ in their
 // resolved render states or textures), and the baseline's draw calls and
 // state changes.
@@ -592,6 +593,8 @@ void BM_Frame(benchmark::State& state) {
     state.counters["render_states"] = c.renderStates;
     state.counters["texture_binds"] = c.textureBinds;
     state.counters["declaration_changes"] = c.declarationChanges;
+    state.counters["gl_state_calls"] = c.glStateCalls;
+    state.counters["gl_draw_calls"] = c.glDrawCalls;
 }
 
 void BM_FrameBaseline(benchmark::State& state) {

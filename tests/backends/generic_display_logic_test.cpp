@@ -3,6 +3,7 @@
 // the render-state application and the resources' lifetimes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,31 @@ TEST_F(GenericDisplayLogic, DrawLoopOrderForOneEntry) {
     // 61 defaults before the items, then before each item the 61 defaults
     // again (the passes have no states of their own).
     EXPECT_EQ(3u * 61u, display->states.size());
+}
+
+// An item's set replaces defaults: a default that the set's value or a
+// resolved parameter replaces is not sent first; one whose parameter fails
+// is, and keeps its place.
+TEST_F(GenericDisplayLogic, DefaultsReplacedByTheItemsSetAreNotSent) {
+    ref<ISimple3DPrimitive> p = primitive(shaderOf({0}));
+    ref<RenderStateSet> set(new RenderStateSet());
+    set->setValue(RenderStateId::FF_COLOR, ShaderValue(geom::float4{{1, 0, 0, 1}}));
+    set->setParameter(RenderStateId::ALPHA_REF, ref<ShaderParameter>(new ShaderParameter(ShaderValue(0.5f))));
+    // A slot without a value fails to resolve.
+    set->setParameter(RenderStateId::DEPTH_FUNC, ref<ShaderParameter>(new ShaderParameter(ShaderValueType::compareFunc)));
+    p->getShader()->target->passRefs[0]->pass->renderStates = set;
+    display->setVideoRoot(ref<IVideoRoot>(rootOf(ref<IEntity>(p.get())).get()));
+    display->update();
+    // The 61 defaults before the items, then the item's states.
+    ASSERT_LT(61u, display->states.size());
+    const std::vector<RenderStateId::t> item(display->states.begin() + 61, display->states.end());
+    EXPECT_EQ(61u, item.size());
+    for (RenderStateId::t id : {RenderStateId::FF_COLOR, RenderStateId::ALPHA_REF, RenderStateId::DEPTH_FUNC}) {
+        EXPECT_EQ(1, std::count(item.begin(), item.end(), id)) << RenderStateId::toString(id);
+    }
+    // The set's value and parameter come after the defaults.
+    EXPECT_EQ(RenderStateId::FF_COLOR, item[item.size() - 2]);
+    EXPECT_EQ(RenderStateId::ALPHA_REF, item.back());
 }
 
 TEST_F(GenericDisplayLogic, DisabledRootOnlyClearsAndForeignRootEndsTheFrame) {

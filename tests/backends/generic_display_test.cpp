@@ -105,6 +105,50 @@ TEST_F(GlGenericDisplay, BlendingMixesWithWhatIsBelow) {
     EXPECT_PIXEL(32, 32, 128, 0, 128);
 }
 
+// Consecutive items under the same GL state are drawn in one GL call, in
+// their order and to the same pixels as when each is drawn by itself, each
+// in its own colour; an item whose state differs (no blending) takes its
+// own call.
+TEST_F(GlGenericDisplay, ItemsUnderTheSameStateShareADrawCallAndPaintTheSamePixels) {
+    ref<Pass> half = colourPass(0.2f, 0.6f, 1, 0.5f);
+    half->renderStates->setValue(RenderStateId::ALPHA_BLEND_ENABLE, ShaderValue(true));
+    ref<IndirectShader> shared = shaderOf({half});
+    // Made in drawing order: equal items are ordered by their index buffers.
+    ref<ISimple3DPrimitive> first = quad(-0.9f, -0.9f, 0.3f, 0.3f, 0, shared);
+    ref<ISimple3DPrimitive> second = quad(-0.3f, -0.3f, 0.9f, 0.9f, 0, shared);
+    ref<Pass> red = colourPass(1, 0, 0, 0.5f);
+    red->renderStates->setValue(RenderStateId::ALPHA_BLEND_ENABLE, ShaderValue(true));
+    ref<ISimple3DPrimitive> other = quad(-0.5f, 0.1f, 0.2f, 0.8f, 0, shaderOf({red}));
+    ref<ISimple3DPrimitive> opaque = quad(0.5f, -1, 1, -0.5f, 0, shaderOf({colourPass(0, 1, 0)}));
+    geom::matrix move;
+    move.setTranslation(geom::float3{{0.05f, -0.1f, 0.0f}});
+    second->setTransform(move);
+    display->setVideoRoot(ref<IVideoRoot>(
+        rootOf({ref<IEntity>(first.get()), ref<IEntity>(second.get()), ref<IEntity>(other.get()),
+                ref<IEntity>(opaque.get())})
+            .get()));
+
+    std::vector<uint8_t> pixels[2];
+    uint32_t glDraws[2];
+    for (int merged = 0; merged < 2; ++merged) {
+        display->setDrawMergingEnabled(merged == 1);
+        display->update();
+        glDraws[merged] = display->getFrameCounters().glDrawCalls;
+        pixels[merged].resize(SIZE * SIZE * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels[merged].data());
+    }
+    EXPECT_EQ(4u, display->getFrameCounters().drawCalls);
+    EXPECT_EQ(4u, glDraws[0]);
+    EXPECT_EQ(2u, glDraws[1]);
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+    // Where the two translucent quads overlap, the second blends over the
+    // first.
+    EXPECT_PIXEL(36, 24, 38, 115, 191);
+    EXPECT_PIXEL(60, 4, 0, 255, 0);
+    EXPECT_NO_THROW(display->gd_checkError());
+}
+
 TEST_F(GlGenericDisplay, GroupAndPrimitiveTransformsPlaceTheQuad) {
     ref<ISimple3DPrimitive> q = quad(-0.25f, -0.25f, 0.25f, 0.25f, 0, shaderOf({colourPass(1, 1, 0)}));
     geom::matrix move;

@@ -176,6 +176,91 @@ TEST_F(GlRenderState, WrapRIsSetOnlyWithTexture3D) {
     glDeleteTextures(1, &name);
 }
 
+// The display keeps what it set: a value already in force makes no GL
+// call; after something else changed the GL and the display was told to
+// forget, the value is set again.
+TEST_F(GlRenderState, StateAlreadyInForceIsNotSetAgainUntilForgotten) {
+    GLuint name;
+    glGenTextures(1, &name);
+    display->gd_bindTexture(0, name);
+    struct Case {
+        RenderStateId::t id;
+        ShaderValue value;
+        void (*outside)();  // the change made behind the display's back
+        bool (*inForce)();  // the value is the GL's
+    };
+    const Case cases[] = {
+        {RenderStateId::DEPTH_TEST_ENABLE, ShaderValue(true), [] { glDisable(GL_DEPTH_TEST); },
+         [] { return glIsEnabled(GL_DEPTH_TEST) == GL_TRUE; }},
+        {RenderStateId::CULL_MODE, ShaderValue(CullMode::CW), [] { glFrontFace(GL_CW); },
+         [] { return glIsEnabled(GL_CULL_FACE) && getInt(GL_FRONT_FACE) == GL_CCW; }},
+        {RenderStateId::SRC_BLEND, ShaderValue(BlendFunc::DST_COLOR), [] { glBlendFunc(GL_ONE, GL_ONE); },
+         [] { return getInt(GL_BLEND_SRC) == GL_DST_COLOR; }},
+        {RenderStateId::ALPHA_REF, ShaderValue(0.5f), [] { glAlphaFunc(GL_GREATER, 0.0f); },
+         [] {
+             GLfloat ref = 0;
+             glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+             return ref == 0.5f;
+         }},
+        {RenderStateId::FF_COLOR, ShaderValue(geom::float4{{0.25f, 0.5f, 0.75f, 1.0f}}), [] { glColor4f(0, 0, 0, 0); },
+         [] {
+             GLfloat c[4];
+             glGetFloatv(GL_CURRENT_COLOR, c);
+             return c[1] == 0.5f;
+         }},
+        {RenderStateId::SAMPLER0_MIN_FILTER, ShaderValue(TextureMinFilter::LINEAR),
+         [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST); },
+         [] {
+             GLint v = 0;
+             glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v);
+             return v == GL_LINEAR;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(RenderStateId::toString(c.id));
+        uint32_t before = display->getGLStateCalls();
+        display->gd_setRenderState(c.id, c.value);
+        EXPECT_LT(before, display->getGLStateCalls());
+        EXPECT_TRUE(c.inForce());
+        before = display->getGLStateCalls();
+        display->gd_setRenderState(c.id, c.value);
+        EXPECT_EQ(before, display->getGLStateCalls());
+        c.outside();
+        display->forgetGLState();
+        before = display->getGLStateCalls();
+        display->gd_setRenderState(c.id, c.value);
+        EXPECT_LT(before, display->getGLStateCalls());
+        EXPECT_TRUE(c.inForce());
+    }
+    glDeleteTextures(1, &name);
+    EXPECT_NO_THROW(display->gd_checkError());
+}
+
+// Sampler states belong to the texture bound: a second texture takes its
+// own calls, and the first keeps its value when bound again.
+TEST_F(GlRenderState, SamplerStatesAreKeptPerTexture) {
+    GLuint names[2];
+    glGenTextures(2, names);
+    const ShaderValue linear(TextureMinFilter::LINEAR);
+    display->gd_bindTexture(0, names[0]);
+    display->gd_setRenderState(RenderStateId::SAMPLER0_MIN_FILTER, linear);
+    display->gd_bindTexture(0, names[1]);
+    uint32_t before = display->getGLStateCalls();
+    display->gd_setRenderState(RenderStateId::SAMPLER0_MIN_FILTER, linear);
+    EXPECT_LT(before, display->getGLStateCalls());
+    display->gd_bindTexture(0, names[0]);
+    before = display->getGLStateCalls();
+    display->gd_setRenderState(RenderStateId::SAMPLER0_MIN_FILTER, linear);
+    EXPECT_EQ(before, display->getGLStateCalls());
+    for (GLuint name : names) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint v = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &v);
+        EXPECT_EQ(GL_LINEAR, v);
+    }
+    glDeleteTextures(2, names);
+}
+
 TEST_F(GlRenderState, FailingParameterKeepsTheDefaultAndTheFrameGoesOn) {
     ref<Pass> pass(new Pass());
     pass->renderStates = ref<RenderStateSet>(new RenderStateSet());

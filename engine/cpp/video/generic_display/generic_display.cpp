@@ -137,14 +137,14 @@ void GenericDisplay::applyDefaultRenderStates() {
 }
 
 void GenericDisplay::applyRenderStateSet(RenderStateSet* set, ResolutionContext* context) {
-    applyDefaultRenderStates();
     if (!set) {
+        applyDefaultRenderStates();
         return;
     }
-    for (const auto& v : set->values) {
-        gd_setRenderState(v.first, v.second);
-    }
-    mCounters.renderStates += uint32_t(set->values.size());
+    // The parameters are resolved first, so that a default that the set
+    // replaces is not sent only to be replaced at once; a parameter that
+    // fails keeps its default.
+    mResolved.clear();
     for (const auto& p : set->parameters) {
         try {
             if (!p.second) {
@@ -158,7 +158,40 @@ void GenericDisplay::applyRenderStateSet(RenderStateSet* set, ResolutionContext*
                 throw InvalidStateException(formatString("render state %d resolved to a value of type %d",
                                                          int(p.first), int(value->getType())));
             }
-            gd_setRenderState(p.first, *value);
+            mResolved.emplace_back(p.first, *value);
+        } catch (const Exception& e) {
+            mQueue.reportRenderStateError(e);
+        }
+    }
+    if (mDefaultStates) {
+        // All three in ascending id: walked side by side.
+        auto resolved = mResolved.begin();
+        auto fixed = set->values.begin();
+        for (const auto& v : mDefaultStates->values) {
+            while (resolved != mResolved.end() && resolved->first < v.first) {
+                ++resolved;
+            }
+            while (fixed != set->values.end() && fixed->first < v.first) {
+                ++fixed;
+            }
+            const bool replaced = (fixed != set->values.end() && fixed->first == v.first) ||
+                                  (resolved != mResolved.end() && resolved->first == v.first);
+            // A random fill mode draws its number whenever it is applied.
+            const bool random = v.first == RenderStateId::FILL_MODE && v.second.getFillMode() == FillMode::RANDOM;
+            if (!replaced || random) {
+                gd_setRenderState(v.first, v.second);
+                ++mCounters.renderStates;
+            }
+        }
+        gd_checkError();
+    }
+    for (const auto& v : set->values) {
+        gd_setRenderState(v.first, v.second);
+    }
+    mCounters.renderStates += uint32_t(set->values.size());
+    for (const auto& r : mResolved) {
+        try {
+            gd_setRenderState(r.first, r.second);
             ++mCounters.renderStates;
         } catch (const Exception& e) {
             mQueue.reportRenderStateError(e);

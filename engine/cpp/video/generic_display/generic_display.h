@@ -9,6 +9,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/cpp/video/display.h"
 #include "engine/cpp/video/generic/generic_bsp.h"
@@ -29,6 +31,8 @@ struct FrameCounters {
     uint32_t renderStates = 0;        // gd_setRenderState calls
     uint32_t textureBinds = 0;        // gd_bindTexture calls
     uint32_t declarationChanges = 0;  // gd_setVertexDeclaration calls
+    uint32_t glStateCalls = 0;        // GL state calls the OpenGL display made
+    uint32_t glDrawCalls = 0;         // GL draw calls the OpenGL display made
 };
 
 class GenericDisplay : public IVideoDisplay, public DrawingBackEnd, public SimpleIObject {
@@ -67,7 +71,9 @@ public:
     void applyDefaultRenderStates();
     // The defaults, the set's fixed values, then its parameters resolved
     // with the context (a failing parameter is reported at most once a
-    // second and keeps its default), then the error check.
+    // second and keeps its default), then the error check. A default that
+    // the set's value or parameter replaces is not sent (except a random
+    // fill mode, which draws its number each time).
     void applyRenderStateSet(RenderStateSet* set, ResolutionContext* context);
 
     RenderQueue& getRenderQueue() { return mQueue; }
@@ -89,6 +95,8 @@ protected:
     std::map<std::string, ref<IClassObject>> mClassObjects;
     RenderQueue mQueue;
     FrameCounters mCounters;
+    // applyRenderStateSet's resolved parameters, kept between items.
+    std::vector<std::pair<shader::RenderStateId::t, shader::ShaderValue>> mResolved;
     // Set by the layer below before it calls reset.
     int mTextureUnits;
     bool mMultitexture;

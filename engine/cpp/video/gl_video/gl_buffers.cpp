@@ -112,6 +112,7 @@ Handle GLVideoDisplay::createBuffer(uint32_t target, std::map<Handle, ClientBuff
             throw;
         }
         ++mBufferObjectCount;
+        mBufferCopies[name].bytes.assign(size_t(size), 0);
         return name;
     }
     ClientBuffer buffer;
@@ -125,6 +126,7 @@ Handle GLVideoDisplay::createBuffer(uint32_t target, std::map<Handle, ClientBuff
 void GLVideoDisplay::destroyBuffer(std::map<Handle, ClientBuffer>& buffers, Handle handle) {
     if (mHasVertexBufferObjects) {
         GLuint name = handle;
+        mBufferCopies.erase(handle);
         glDeleteBuffersARB(1, &name);
         --mBufferObjectCount;
         checkError();
@@ -154,6 +156,13 @@ void GLVideoDisplay::writeBuffer(uint32_t target, std::map<Handle, ClientBuffer>
         glBindBufferARB(target, handle);
         glBufferSubDataARB(target, offset, size, data);
         checkError();
+        auto copy = mBufferCopies.find(handle);
+        if (copy != mBufferCopies.end()) {
+            std::vector<uint8_t>& bytes = copy->second.bytes;
+            if (offset >= 0 && size > 0 && int64_t(offset) + int64_t(size) <= int64_t(bytes.size())) {
+                std::memcpy(bytes.data() + offset, data, size_t(size));
+            }
+        }
         return;
     }
     ClientBuffer& buffer = findBuffer(buffers, handle);
@@ -172,6 +181,11 @@ void* GLVideoDisplay::lockBuffer(uint32_t target, std::map<Handle, ClientBuffer>
         glBindBufferARB(target, handle);
         void* p = glMapBufferARB(target, GL_READ_WRITE_ARB);
         checkError();
+        // Written through the mapping: read back at the unlock.
+        auto copy = mBufferCopies.find(handle);
+        if (copy != mBufferCopies.end()) {
+            copy->second.known = false;
+        }
         return p;
     }
     return findBuffer(buffers, handle).memory;
@@ -182,6 +196,12 @@ void GLVideoDisplay::unlockBuffer(uint32_t target, std::map<Handle, ClientBuffer
         glBindBufferARB(target, handle);
         glUnmapBufferARB(target);
         checkError();
+        auto copy = mBufferCopies.find(handle);
+        if (copy != mBufferCopies.end() && !copy->second.known) {
+            std::vector<uint8_t>& bytes = copy->second.bytes;
+            glGetBufferSubDataARB(target, 0, GLsizeiptrARB(bytes.size()), bytes.data());
+            copy->second.known = glGetError() == GL_NO_ERROR;
+        }
         return;
     }
     findBuffer(buffers, handle);
@@ -225,6 +245,7 @@ void GLVideoDisplay::gd_unlockIndexBuffer(Handle handle) {
 // Declarations and client arrays
 
 Handle GLVideoDisplay::gd_createVertexDeclaration(const VertexElementList& elements) {
+    flushDraws();
     if (mCurrentDeclaration >= 0) {
         disableClientArrays(mDeclarations[mCurrentDeclaration]);
         mCurrentDeclaration = -1;
@@ -240,6 +261,7 @@ void GLVideoDisplay::gd_setVertexDeclaration(Handle handle) {
     if (handle >= mDeclarations.size()) {
         throw InvalidArgumentException(formatString("unknown vertex declaration %u", handle));
     }
+    flushDraws();
     if (mCurrentDeclaration >= 0) {
         disableClientArrays(mDeclarations[mCurrentDeclaration]);
         mCurrentDeclaration = -1;

@@ -102,62 +102,47 @@ uint32_t toGLFillMode(const ShaderValue& value) {
     TE_NOTREACHED("unknown FillMode '%d'", word(value));
 }
 
-namespace {
-void enable(GLenum cap, bool on) {
-    if (on) {
-        glEnable(cap);
-    } else {
-        glDisable(cap);
-    }
-}
-}  // namespace
-
+// Every value is mapped first, so that a value outside its table ends the
+// process and RANDOM draws its number on every application; the state
+// cache then skips the calls whose value is already in force.
 void GLVideoDisplay::gd_setRenderState(RenderStateId::t id, const ShaderValue& value) {
     const ShaderValue::Payload& p = payload(value);
     switch (id) {
-    case RenderStateId::DEPTH_TEST_ENABLE: enable(GL_DEPTH_TEST, p.boolean); return;
-    case RenderStateId::DEPTH_WRITE_ENABLE: glDepthMask(p.boolean ? GL_TRUE : GL_FALSE); return;
-    case RenderStateId::DEPTH_FUNC: glDepthFunc(toGLCompareFunc(value)); return;
-    case RenderStateId::FILL_MODE: glPolygonMode(GL_FRONT_AND_BACK, toGLFillMode(value)); return;
+    case RenderStateId::DEPTH_TEST_ENABLE: mGL.enable(GL_DEPTH_TEST, p.boolean); return;
+    case RenderStateId::DEPTH_WRITE_ENABLE: mGL.depthMask(p.boolean); return;
+    case RenderStateId::DEPTH_FUNC: mGL.depthFunc(toGLCompareFunc(value)); return;
+    case RenderStateId::FILL_MODE: mGL.polygonMode(toGLFillMode(value)); return;
     case RenderStateId::CULL_MODE: {
         GLenum front = toGLCullMode(value);
         if (front == GL_NONE) {
-            glDisable(GL_CULL_FACE);
+            mGL.enable(GL_CULL_FACE, false);
         } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(front);
+            mGL.enable(GL_CULL_FACE, true);
+            mGL.cullFace(GL_BACK);
+            mGL.frontFace(front);
         }
         return;
     }
-    case RenderStateId::ALPHA_TEST_ENABLE: enable(GL_ALPHA_TEST, p.boolean); return;
-    case RenderStateId::ALPHA_REF: {
-        GLint func = GL_ALWAYS;
-        glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
-        glAlphaFunc(GLenum(func), p.f[0]);
-        return;
-    }
+    case RenderStateId::ALPHA_TEST_ENABLE: mGL.enable(GL_ALPHA_TEST, p.boolean); return;
+    case RenderStateId::ALPHA_REF: mGL.alphaFunc(mGL.currentAlphaFunc(), p.f[0]); return;
     case RenderStateId::ALPHA_FUNC: {
-        GLfloat ref = 0.0f;
-        glGetFloatv(GL_ALPHA_TEST_REF, &ref);
-        glAlphaFunc(toGLCompareFunc(value), ref);
+        GLenum func = toGLCompareFunc(value);
+        mGL.alphaFunc(func, mGL.currentAlphaRef());
         return;
     }
-    case RenderStateId::ALPHA_BLEND_ENABLE: enable(GL_BLEND, p.boolean); return;
+    case RenderStateId::ALPHA_BLEND_ENABLE: mGL.enable(GL_BLEND, p.boolean); return;
     case RenderStateId::SRC_BLEND: {
-        GLint dst = GL_ZERO;
-        glGetIntegerv(GL_BLEND_DST, &dst);
-        glBlendFunc(toGLBlendFunc(value), GLenum(dst));
+        GLenum src = toGLBlendFunc(value);
+        mGL.blendFunc(src, mGL.currentBlendDst());
         return;
     }
     case RenderStateId::DST_BLEND: {
-        GLint src = GL_ONE;
-        glGetIntegerv(GL_BLEND_SRC, &src);
-        glBlendFunc(GLenum(src), toGLBlendFunc(value));
+        GLenum dst = toGLBlendFunc(value);
+        mGL.blendFunc(mGL.currentBlendSrc(), dst);
         return;
     }
-    case RenderStateId::FF_COLOR: glColor4fv(p.f); return;
-    case RenderStateId::POLYGON_SMOOTH: enable(GL_POLYGON_SMOOTH, p.boolean); return;
+    case RenderStateId::FF_COLOR: mGL.colour(p.f); return;
+    case RenderStateId::POLYGON_SMOOTH: mGL.enable(GL_POLYGON_SMOOTH, p.boolean); return;
     default: break;
     }
     int32_t n = int32_t(id);
@@ -173,24 +158,24 @@ void GLVideoDisplay::gd_setRenderState(RenderStateId::t id, const ShaderValue& v
         return;
     }
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB + stage);
+        mGL.activeTexture(stage);
     }
     switch (state) {
     case RenderStateId::ADDRESS_U:
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(toGLTextureAddressFunc(value)));
+        mGL.texParameter(GL_TEXTURE_WRAP_S, GLint(toGLTextureAddressFunc(value)));
         return;
     case RenderStateId::ADDRESS_V:
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(toGLTextureAddressFunc(value)));
+        mGL.texParameter(GL_TEXTURE_WRAP_T, GLint(toGLTextureAddressFunc(value)));
         return;
     case RenderStateId::ADDRESS_W:
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GLint(toGLTextureAddressFunc(value)));
+        mGL.texParameter(GL_TEXTURE_WRAP_R, GLint(toGLTextureAddressFunc(value)));
         return;
-    case RenderStateId::BORDER_COLOR: glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, p.f); return;
+    case RenderStateId::BORDER_COLOR: mGL.texBorderColour(p.f); return;
     case RenderStateId::MIN_FILTER:
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(toGLTextureMinFilter(value)));
+        mGL.texParameter(GL_TEXTURE_MIN_FILTER, GLint(toGLTextureMinFilter(value)));
         return;
     case RenderStateId::MAG_FILTER:
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(toGLTextureMagFilter(value)));
+        mGL.texParameter(GL_TEXTURE_MAG_FILTER, GLint(toGLTextureMagFilter(value)));
         return;
     }
 }

@@ -23,9 +23,8 @@ Handle GLVideoDisplay::gd_createTexture(const Image& image, int mipLevels) {
     case PixelFormat::BGRA: pixelFormat = GL_BGRA_EXT; break;
     default: throw UnsupportedOperationException("unsupported image pixelformat");
     }
-    int bpp = getBytesPerPixel(image.format);
-    int width = image.mWidth;
-    int height = image.mHeight;
+    const int bpp = getBytesPerPixel(image.format);
+    const int width = image.mWidth;
     if (image.pitch < bpp * width) {
         throw InvalidArgumentException(formatString("image pitch %d is below its row of %d bytes", image.pitch,
                                                     bpp * width));
@@ -34,7 +33,24 @@ Handle GLVideoDisplay::gd_createTexture(const Image& image, int mipLevels) {
     GLuint name = 0;
     glGenTextures(1, &name);
     checkError();
-    glBindTexture(GL_TEXTURE_2D, name);
+    try {
+        uploadTexture(name, image, mipLevels, internalFormat, pixelFormat);
+    } catch (...) {
+        // Whatever the upload got to set is not known.
+        mGL.forget();
+        throw;
+    }
+    return name;
+}
+
+void GLVideoDisplay::uploadTexture(uint32_t name, const Image& image, int mipLevels, uint32_t internalFormat,
+                                   uint32_t pixelFormat) {
+    const int bpp = getBytesPerPixel(image.format);
+    const int width = image.mWidth;
+    const int height = image.mHeight;
+    // Bound to the active unit, whichever that is.
+    mGL.textureMade(name);
+    mGL.bindTexture(name);
     checkError();
 
     // Rows packed without gaps, bottom row first.
@@ -49,13 +65,13 @@ Handle GLVideoDisplay::gd_createTexture(const Image& image, int mipLevels) {
         if (mipLevels == 0) {
             glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, pixelFormat, GL_UNSIGNED_BYTE,
                          copy->pixels);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         } else if (mipLevels == -1) {
             gluBuild2DMipmaps(GL_TEXTURE_2D, GLint(internalFormat), width, height, pixelFormat, GL_UNSIGNED_BYTE,
                               copy->pixels);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         } else if (mipLevels > 0) {
             // Each level is scaled from the full copy in the picture's own
             // format; a side never drops below 1.
@@ -71,8 +87,8 @@ Handle GLVideoDisplay::gd_createTexture(const Image& image, int mipLevels) {
                 }
                 glTexImage2D(GL_TEXTURE_2D, i, GLint(internalFormat), w, h, 0, pixelFormat, GL_UNSIGNED_BYTE,
                              scratch->pixels);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
                 checkError();
                 if (w == 1 && h == 1) {
                     break;
@@ -85,11 +101,10 @@ Handle GLVideoDisplay::gd_createTexture(const Image& image, int mipLevels) {
         // An OpenGL without non-power-of-two textures refuses the upload;
         // the texture then stays without an image.
         checkGLErrorExcept(GL_INVALID_VALUE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     checkError();
-    return name;
 }
 
 }  // namespace tovak::engine::video::gl_video

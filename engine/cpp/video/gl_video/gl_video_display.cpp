@@ -27,30 +27,6 @@ std::vector<uint8_t>& conversionBuffer() {
     static std::vector<uint8_t> buffer;
     return buffer;
 }
-
-// Warned once per process.
-bool gWarnedTranspose = false;
-
-void loadMatrix(const geom::matrix& m, bool transposeExtension) {
-    bool& warned = gWarnedTranspose;
-    if (transposeExtension) {
-        GLfloat rows[16];
-        std::copy(m.v, m.v + 16, rows);
-        glLoadTransposeMatrixfARB(rows);
-        return;
-    }
-    if (!warned) {
-        warned = true;
-        TE_LOG(WARN)("GL_ARB_transpose_matrix not supported");
-    }
-    GLfloat t[16];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            t[4 * j + i] = m.v[4 * i + j];
-        }
-    }
-    glLoadMatrixf(t);
-}
 }  // namespace
 
 GLVideoDisplay::GLVideoDisplay(ref<DisplayConfig> config, SwapCallback swap)
@@ -65,7 +41,11 @@ GLVideoDisplay::GLVideoDisplay(ref<DisplayConfig> config, SwapCallback swap)
       mNextVertexBuffer(1),
       mNextIndexBuffer(1),
       mBufferObjectCount(0),
-      mSwap(swap) {
+      mSwap(swap),
+      mDrawMerging(true),
+      mMergedTextured(false),
+      mGLDrawCalls(0) {
+    mGL.setFlush(&GLVideoDisplay::drawMerged, this);
     if (!config) {
         config = ref<DisplayConfig>(new DisplayConfig());
         config->title = "vantrel";
@@ -92,6 +72,10 @@ GLVideoDisplay::~GLVideoDisplay() {
 }
 
 void GLVideoDisplay::reset() {
+    // A new context, or the old one in an unknown state: nothing held back
+    // is drawn into it.
+    mMerged.clear();
+    mGL.forget();
     glewExperimental = GL_TRUE;
     GLenum result = glewInit();
     if (result != GLEW_OK) {
@@ -146,6 +130,7 @@ void GLVideoDisplay::reset() {
         mMultitexture = false;
     }
     checkError();
+    mGL.setMultitexture(mMultitexture);
     GenericDisplay::reset();
 }
 
@@ -172,13 +157,24 @@ void GLVideoDisplay::update() {
         disableClientArrays(mDeclarations[mCurrentDeclaration]);
         mCurrentDeclaration = -1;
     }
-    GenericDisplay::update();
+    const uint32_t calls = mGL.getCalls();
+    const uint32_t draws = mGLDrawCalls;
+    try {
+        GenericDisplay::update();
+    } catch (...) {
+        flushDraws();
+        throw;
+    }
+    flushDraws();
+    mCounters.glStateCalls = mGL.getCalls() - calls;
+    mCounters.glDrawCalls = mGLDrawCalls - draws;
     if (!mSwap.empty()) {
         mSwap();
     }
 }
 
 void GLVideoDisplay::applyClearSettings(const ClearSettings& settings) {
+    flushDraws();
     GLbitfield mask = 0;
     if (settings.clearColour) {
         float c[4];
@@ -238,6 +234,7 @@ void GLVideoDisplay::gd_checkError() { checkError(); }
 
 void GLVideoDisplay::gd_applyVRE(const VideoRootEntry& entry) {
     TE_PROFILE_SECTION("GLVideoDisplay::gd_applyVRE()");
+    flushDraws();
     GLsizei width = entry.width ? entry.width : mConfig->width;
     GLsizei height = entry.height ? entry.height : mConfig->height;
     glViewport(entry.x, entry.y, width, height);
@@ -257,9 +254,25 @@ void GLVideoDisplay::gd_drawPrimitive(uint32_t mode, const Handle* streams, int,
     if (mCurrentDeclaration < 0) {
         throw InvalidStateException("no vertex declaration is set");
     }
+    if (mergeDraw(mode, streams, strides, 0, first, count, 0)) {
+        return;
+    }
+    flushDraws();
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     glDrawArrays(mode, first, count);
+    ++mGLDrawCalls;
+    afterDraw();
     checkError();
+}
+
+void GLVideoDisplay::afterDraw() {
+    for (const GLVertexElement& e : mDeclarations[mCurrentDeclaration]) {
+        if (e.slot == 3) {
+            // The current colour is undefined after a draw from a colour
+            // array.
+            mGL.forgetColour();
+        }
+    }
 }
 
 void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* streams, int, const uint32_t* strides,
@@ -267,9 +280,15 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
     if (mCurrentDeclaration < 0) {
         throw InvalidStateException("no vertex declaration is set");
     }
+    if (mergeDraw(mode, streams, strides, indexBuffer, 0, count, indexType)) {
+        return;
+    }
+    flushDraws();
     setClientArrays(mDeclarations[mCurrentDeclaration], streams, strides);
     if (indexBuffer == 0) {
         glDrawArrays(mode, 0, count);
+        ++mGLDrawCalls;
+        afterDraw();
         checkError();
         return;
     }
@@ -281,33 +300,30 @@ void GLVideoDisplay::gd_drawIndexedPrimitive(uint32_t mode, const Handle* stream
         indices = findBuffer(mIndexBuffers, indexBuffer).memory;
     }
     glDrawElements(mode, count, indexType, indices);
+    ++mGLDrawCalls;
+    afterDraw();
     checkError();
 }
 
-void GLVideoDisplay::gd_loadModelViewMatrix(const geom::matrix& mvp) {
-    glMatrixMode(GL_MODELVIEW);
-    loadMatrix(mvp, mHasTransposeMatrix);
-}
+void GLVideoDisplay::gd_loadModelViewMatrix(const geom::matrix& mvp) { mGL.loadModelView(mvp.v, mHasTransposeMatrix); }
 
 void GLVideoDisplay::gd_bindTexture(int unit, Handle texture) {
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        mGL.activeTexture(unit);
     }
     if (texture) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        mGL.texture2D(true);
+        mGL.bindTexture(texture);
     } else {
-        glDisable(GL_TEXTURE_2D);
+        mGL.texture2D(false);
     }
 }
 
 void GLVideoDisplay::gd_loadTextureMatrix(int unit, const geom::matrix& m) {
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        mGL.activeTexture(unit);
     }
-    glMatrixMode(GL_TEXTURE);
-    loadMatrix(m, mHasTransposeMatrix);
-    glMatrixMode(GL_MODELVIEW);
+    mGL.loadTextureMatrix(m.v, mHasTransposeMatrix);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,6 +333,7 @@ void GLVideoDisplay::gd_drawStaticImage(ref<Image> image, const geom::matrix&) {
     if (!image) {
         return;
     }
+    flushDraws();
     applyRenderStateSet(mStaticImageStates.get(), nullptr);
     if (image->format != PixelFormat::YUV) {
         TE_NOTREACHED("gd_drawStaticImage non-yuv has not been fixed");
@@ -333,14 +350,15 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     if (mImageTexture == 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
-        mImageTexture = name;
         checkError();
+        mImageTexture = name;
+        mGL.textureMade(name);
     }
     if (mMultitexture) {
-        glActiveTextureARB(GL_TEXTURE0_ARB);
+        mGL.activeTexture(0);
     }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, mImageTexture);
+    mGL.texture2D(true);
+    mGL.bindTexture(mImageTexture);
     checkError();
     int pw = 1;
     while (pw < width) {
@@ -354,8 +372,8 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     checkError();
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, data);
     checkError();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    mGL.texParameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    mGL.texParameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     checkError();
     float s = float(width) / float(pw);
     float t = float(height) / float(ph);
@@ -370,6 +388,7 @@ void GLVideoDisplay::crappyDrawPixels(int width, int height, uint32_t format, co
     glTexCoord2f(s, t);
     glVertex2f(0.5f, 0.5f);
     glEnd();
+    mGL.forgetColour();
     checkError();
 }
 
@@ -377,10 +396,10 @@ void GLVideoDisplay::drawStaticYUVImage_colormatrix(const Image& image) {
     TE_PROFILE_SECTION("GLVideoDisplay::drawStaticYUVImage_colormatrix");
     static const GLfloat YUV_TO_RGB[16] = {1.1643f, 1.1643f,  1.1643f, 0.0f, 0.0f,    -0.3917f, 2.017f,   0.0f,
                                            1.5958f, -0.8129f, 0.0f,    0.0f, -0.8707f, 0.5295f,  -1.0813f, 1.0f};
-    glMatrixMode(GL_COLOR);
+    mGL.matrixMode(GL_COLOR);
     glPushMatrix();
     glLoadMatrixf(YUV_TO_RGB);
-    glMatrixMode(GL_MODELVIEW);
+    mGL.matrixMode(GL_MODELVIEW);
     int rowPixels = image.pitch / 3;
     if (rowPixels != image.mWidth) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
@@ -389,15 +408,15 @@ void GLVideoDisplay::drawStaticYUVImage_colormatrix(const Image& image) {
         crappyDrawPixels(image.mWidth, image.mHeight, GL_RGB, image.pixels);
     } catch (...) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glMatrixMode(GL_COLOR);
+        mGL.matrixMode(GL_COLOR);
         glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        mGL.matrixMode(GL_MODELVIEW);
         throw;
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glMatrixMode(GL_COLOR);
+    mGL.matrixMode(GL_COLOR);
     glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    mGL.matrixMode(GL_MODELVIEW);
     checkError();
 }
 

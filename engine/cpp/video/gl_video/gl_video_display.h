@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/function.hpp>
 
 #include "engine/cpp/video/generic_display/generic_display.h"
+#include "engine/cpp/video/gl_video/gl_state_cache.h"
 
 namespace tovak::engine::video::gl_video {
 
@@ -120,6 +122,25 @@ public:
     // The current declaration's handle, or -1 for none.
     int getCurrentDeclaration() const { return mCurrentDeclaration; }
     uint32_t getImageTexture() const { return mImageTexture; }
+    // The display skips GL calls whose value it already set (see
+    // GLStateCache); whoever changes the GL state behind its back calls
+    // this before the display's next call. reset does it itself.
+    void forgetGLState() {
+        flushDraws();
+        mGL.forget();
+    }
+    // GL state calls made since the display was made.
+    uint32_t getGLStateCalls() const { return mGL.getCalls(); }
+    // Consecutive triangle-list draws under the same GL state (the current
+    // colour aside), of float positions and texture coordinates, are held
+    // back and drawn in one call: their vertices transformed here by the
+    // model-view and texture matrices as the GL would transform them, each
+    // with the colour it was drawn in. On by default.
+    void setDrawMergingEnabled(bool enabled);
+    // Draws the held-back items now.
+    void flushDraws() { mGL.flushDraws(); }
+    // GL draw calls made since the display was made.
+    uint32_t getGLDrawCalls() const { return mGLDrawCalls; }
 
 protected:
     // Throws when an error is pending.
@@ -127,6 +148,20 @@ protected:
     void disableClientArrays(const GLVertexDeclaration& declaration);
     void enableClientArrays(const GLVertexDeclaration& declaration);
     void setClientArrays(const GLVertexDeclaration& declaration, const Handle* streams, const uint32_t* strides);
+    // gd_createTexture's upload into the texture object just made.
+    void uploadTexture(uint32_t name, const Image& image, int mipLevels, uint32_t internalFormat,
+                       uint32_t pixelFormat);
+    // What a draw leaves unknown in the state cache.
+    void afterDraw();
+    // Holds the draw back with the ones before it; false when it cannot be
+    // (the caller then draws it after flushDraws).
+    bool mergeDraw(uint32_t mode, const Handle* streams, const uint32_t* strides, Handle indexBuffer, int first,
+                   int count, uint32_t indexType);
+    static void drawMerged(void* display);
+    void drawMerged();
+    // A buffer's contents as the display last wrote them; null when not
+    // known (a buffer object while mapped).
+    const uint8_t* bufferContents(bool index, Handle handle, size_t& size);
     void crappyDrawPixels(int width, int height, uint32_t format, const uint8_t* data);
     void drawStaticYUVImage_colormatrix(const Image& image);
     void drawStaticYUVImage_manual(const Image& image);
@@ -162,6 +197,24 @@ protected:
     // Buffer objects that exist, of both kinds.
     int mBufferObjectCount;
     SwapCallback mSwap;
+    GLStateCache mGL;
+    struct MergedVertex {
+        float position[4];
+        float texcoord[4];
+        float colour[4];
+    };
+    bool mDrawMerging;
+    std::vector<MergedVertex> mMerged;
+    // One draw's transformed vertices, by vertex number from the lowest.
+    std::vector<MergedVertex> mMergeScratch;
+    bool mMergedTextured;
+    uint32_t mGLDrawCalls;
+    // The contents of the buffer objects, kept for merged draws.
+    struct BufferCopy {
+        std::vector<uint8_t> bytes;
+        bool known = true;
+    };
+    std::unordered_map<Handle, BufferCopy> mBufferCopies;
 };
 
 }  // namespace tovak::engine::video::gl_video
