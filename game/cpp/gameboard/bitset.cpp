@@ -10,8 +10,8 @@ void Bitset::reportBadIndex() {
 
 int Bitset::count() const {
     int n = 0;
-    for (uint32_t w : mWords) {
-        n += __builtin_popcount(w);
+    for (Word w : mWords) {
+        n += __builtin_popcountll(w);
     }
     return n;
 }

@@ -15,13 +15,20 @@ namespace tovak::vantrel {
 
 class Bitset {
 public:
+    // Held in 64-bit words: a whole set is four loads.
+    typedef uint64_t Word;
     static constexpr int N = 225;
-    static constexpr int WORDS = 8;
+    static constexpr int BITS = 64;
+    static constexpr int WORDS = 4;
+
+    // The word of index i and its bit there.
+    static constexpr int wordOf(int i) { return i / BITS; }
+    static constexpr Word bitOf(int i) { return Word(1) << (i % BITS); }
 
     Bitset() { clear(); }
 
     void clear() {
-        for (uint32_t& w : mWords) {
+        for (Word& w : mWords) {
             w = 0;
         }
     }
@@ -31,11 +38,11 @@ public:
             reportBadIndex();
             return;
         }
-        const uint32_t bit = 1u << (i % 32);
+        const Word bit = bitOf(i);
         if (value) {
-            mWords[i / 32] |= bit;
+            mWords[wordOf(i)] |= bit;
         } else {
-            mWords[i / 32] &= ~bit;
+            mWords[wordOf(i)] &= ~bit;
         }
     }
     // An index above 224 logs the ASSERT "bitIndex<N" and answers false.
@@ -44,7 +51,7 @@ public:
             reportBadIndex();
             return false;
         }
-        return (mWords[i / 32] >> (i % 32)) & 1u;
+        return (mWords[wordOf(i)] >> (i % BITS)) & 1u;
     }
     // This set becomes the word-by-word AND of a and b.
     void intersect(const Bitset& a, const Bitset& b) {
@@ -60,11 +67,11 @@ public:
         if (i >= N) {
             return -1;
         }
-        int w = i / 32;
-        uint32_t word = mWords[w] & (~0u << (i % 32));
+        int w = wordOf(i);
+        Word word = mWords[w] & (~Word(0) << (i % BITS));
         while (true) {
             if (word) {
-                const int found = w * 32 + __builtin_ctz(word);
+                const int found = w * BITS + __builtin_ctzll(word);
                 return found < N ? found : -1;
             }
             if (++w >= WORDS) {
@@ -74,8 +81,8 @@ public:
         }
     }
     bool any() const {
-        uint32_t all = 0;
-        for (uint32_t w : mWords) {
+        Word all = 0;
+        for (Word w : mWords) {
             all |= w;
         }
         return all != 0;
@@ -85,7 +92,7 @@ public:
     // Logs the ASSERT "bitIndex<N".
     [[gnu::cold, gnu::noinline]] static void reportBadIndex();
 
-    uint32_t mWords[WORDS];
+    Word mWords[WORDS];
 };
 
 // Visits every set index in ascending order; the next index is found before

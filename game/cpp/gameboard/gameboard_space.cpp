@@ -50,8 +50,8 @@ void markFootprint(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], c
         }
         return;
     }
-    const int word = index / 32;
-    const uint32_t bit = 1u << (index % 32);
+    const int word = Bitset::wordOf(index);
+    const Bitset::Word bit = Bitset::bitOf(index);
     const int rows = f.y1 - f.y0 + 1;
     for (int x = f.x0; x <= f.x1; ++x) {
         Bitset* column = &hood[x][f.y0];
@@ -177,17 +177,17 @@ void GameBoard::keepTouching(Bitset& set, const GameObject* piece) const {
     const float x = piece->mPosition.x;
     const float y = piece->mPosition.y;
     for (int w = 0; w < Bitset::WORDS; ++w) {
-        uint32_t bits = set.mWords[w];
-        uint32_t kept = bits;
+        Bitset::Word bits = set.mWords[w];
+        Bitset::Word kept = bits;
         while (bits) {
-            const int b = __builtin_ctz(bits);
+            const int b = __builtin_ctzll(bits);
             bits &= bits - 1;
-            const int i = w * 32 + b;
+            const int i = w * Bitset::BITS + b;
             const GameObject* p = i < CELLS ? mObjects[i].get() : nullptr;
             // GameObject::overlaps, unrolled here: this runs for every
             // neighbour of every collision query.
             if (!p || !(std::fabs(x - p->mPosition.x) < 1.0f && std::fabs(y - p->mPosition.y) < 1.0f)) {
-                kept &= ~(1u << b);
+                kept &= ~(Bitset::Word(1) << b);
             }
         }
         set.mWords[w] = kept;

@@ -1,7 +1,12 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 #include <limits>
 #include <optional>
 #include <random>
@@ -233,16 +238,18 @@ struct PositionTable {
     BoardPoint at[GameBoard::CELLS];
     Bitset offGrid;
     uint8_t onCell[GameBoard::CELLS];
+    int16_t cell[GameBoard::CELLS];
     const Bitset& collidable;
 
     // Only the collidable pieces' entries are taken: no query looks at
     // another (a piece that resolves writes its own entry when it moves).
     explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
         std::memset(onCell, 0, sizeof(onCell));
+        std::fill(std::begin(cell), std::end(cell), int16_t(-1));
         const float none = std::numeric_limits<float>::quiet_NaN();
         for (int w = 0; w < Bitset::WORDS; ++w) {
-            for (uint32_t bits = collidable.mWords[w]; bits; bits &= bits - 1) {
-                const int i = w * 32 + __builtin_ctz(bits);
+            for (Bitset::Word bits = collidable.mWords[w]; bits; bits &= bits - 1) {
+                const int i = w * Bitset::BITS + __builtin_ctzll(bits);
                 if (i >= GameBoard::CELLS) {
                     break;
                 }
@@ -253,45 +260,58 @@ struct PositionTable {
         }
     }
 
+    // v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
+    // beyond the range), which no cell index passes.
+    static int truncatedOrMin(float v) {
+#if defined(__SSE__) || defined(__x86_64__)
+        return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+        return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
+#endif
+    }
     // The cell a position stands on exactly, -1 for none (between cells, off
-    // the board, NaN).
+    // the board, NaN). Without branches: this runs for every piece of every
+    // table and every query.
     static int cellOf(const BoardPoint& p) {
-        if (!(p.x >= 0.0f && p.x <= 14.0f && p.y >= 0.0f && p.y <= 14.0f)) {
-            return -1;
-        }
-        const int cx = int(p.x);
-        const int cy = int(p.y);
-        if (float(cx) != p.x || float(cy) != p.y) {
-            return -1;
-        }
-        return cy * GameBoard::SIZE + cx;
+        const int cx = truncatedOrMin(p.x);
+        const int cy = truncatedOrMin(p.y);
+        const bool inside = (unsigned(cx) <= unsigned(GameBoard::SIZE - 1)) & (unsigned(cy) <= unsigned(GameBoard::SIZE - 1));
+        // float(c) == v for c in 0..14, on the bits: v's sign aside (-0 is
+        // cell 0), they are the same number.
+        const bool exact = ((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cx))) &
+                           ((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cy)));
+        return inside & exact ? cy * GameBoard::SIZE + cx : -1;
     }
 
+    // The cell each entry was counted on (-1: in offGrid).
     void enter(int i) {
         const int c = cellOf(at[i]);
+        cell[i] = int16_t(c);
         if (c < 0) {
-            offGrid.mWords[i / 32] |= 1u << (i % 32);
+            offGrid.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
         } else {
             onCell[c] += 1;
         }
     }
     void leave(int i) {
-        const int c = cellOf(at[i]);
+        const int c = cell[i];
         if (c < 0) {
-            offGrid.mWords[i / 32] &= ~(1u << (i % 32));
+            offGrid.mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
         } else {
             onCell[c] -= 1;
         }
     }
     // Index i (0..224) now stands at p.
     void move(int i, const BoardPoint& p) {
-        const bool counted = (collidable.mWords[i / 32] >> (i % 32)) & 1u;
+        const bool counted = collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i);
         if (counted) {
             leave(i);
         }
         at[i] = p;
         if (counted) {
             enter(i);
+        } else {
+            cell[i] = int16_t(cellOf(p));
         }
     }
     // Whether a piece at p, of table index i (-1 for a piece outside the
@@ -301,7 +321,7 @@ struct PositionTable {
         if (c < 0) {
             return false;
         }
-        const bool counted = i >= 0 && ((collidable.mWords[i / 32] >> (i % 32)) & 1u);
+        const bool counted = i >= 0 && (collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i));
         return onCell[c] == (counted ? 1 : 0);
     }
 };
@@ -338,8 +358,9 @@ struct AxisResolver {
         if (i < 0) {
             return;
         }
-        if (!((positions->collidable.mWords[i / 32] >> (i % 32)) & 1u)) {
+        if (!(positions->collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i))) {
             positions->at[i] = m->mPosition;  // counted nowhere
+            positions->cell[i] = int16_t(PositionTable::cellOf(m->mPosition));
             return;
         }
         const BoardPoint& was = positions->at[i];
@@ -365,33 +386,38 @@ struct AxisResolver {
         const Bitset& hood = board->getHood(m->mPosition);
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& offGrid = positions->offGrid;
-        uint32_t any = 0;
-        if (positions->aloneOnCell(m->mPosition, tableIndex(m))) {
+        const int own = tableIndex(m);
+        // The piece itself is never among its contacts.
+        Bitset::Word notOwn[Bitset::WORDS] = {~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)};
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            notOwn[Bitset::wordOf(m->mIndex)] = ~Bitset::bitOf(m->mIndex);
+        }
+        Bitset::Word any = 0;
+        if (positions->aloneOnCell(m->mPosition, own)) {
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w] & notOwn[w];
             }
         } else {
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w];
+                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & notOwn[w];
             }
         }
         if (!any) {
             return false;
         }
-        const int own = m->mIndex >= 0 && m->mIndex < GameBoard::CELLS ? m->mIndex : -1;
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;
-        uint32_t keptAny = 0;
+        Bitset::Word keptAny = 0;
         for (int w = 0; w < Bitset::WORDS; ++w) {
-            uint32_t bits = out.mWords[w];
-            uint32_t kept = bits;
+            Bitset::Word bits = out.mWords[w];
+            Bitset::Word kept = bits;
             while (bits) {
-                const int b = __builtin_ctz(bits);
+                const int b = __builtin_ctzll(bits);
                 bits &= bits - 1;
-                const int i = w * 32 + b;
+                const int i = w * Bitset::BITS + b;
                 const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
-                if (i == own || !(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
-                    kept &= ~(1u << b);
+                if (!(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
+                    kept &= ~(Bitset::Word(1) << b);
                 }
             }
             out.mWords[w] = kept;

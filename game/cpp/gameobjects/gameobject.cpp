@@ -306,24 +306,6 @@ bool GameObject::overlaps(const GameObject& other) const {
     return std::fabs(mPosition.x - other.mPosition.x) < 1.0f && std::fabs(mPosition.y - other.mPosition.y) < 1.0f;
 }
 
-bool GameObject::passesOver(const GameObject& other) const {
-    const float e = GRID_EPSILON;
-    const BoardPoint& a = mPosition;
-    const BoardPoint& b = other.mPosition;
-    const BoardPoint& pa = mPrevPosition;
-    const BoardPoint& pb = other.mPrevPosition;
-    if (std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e) {
-        return true;
-    }
-    if (std::fabs(a.x - b.x) < e && std::fabs(pa.x - pb.x) < e) {
-        return (pa.y < pb.y && a.y > b.y) || (pa.y > pb.y && a.y < b.y);
-    }
-    if (std::fabs(a.y - b.y) < e && std::fabs(pa.y - pb.y) < e) {
-        return (pa.x < pb.x && a.x > b.x) || (pa.x > pb.x && a.x < b.x);
-    }
-    return false;
-}
-
 bool GameObject::isInWay(const GameObject& mover, int direction) const {
     const float e = GRID_EPSILON;
     const float x = mPosition.x, y = mPosition.y;

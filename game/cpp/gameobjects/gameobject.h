@@ -201,6 +201,25 @@ public:
 // The root's help text, which every concrete class replaces.
 extern const char* const EMPTY_HELP_TEXT;
 
+// Inline: every acting tile asks it of each piece near it, every tick.
+inline bool GameObject::passesOver(const GameObject& other) const {
+    const float e = GRID_EPSILON;
+    const BoardPoint& a = mPosition;
+    const BoardPoint& b = other.mPosition;
+    const BoardPoint& pa = mPrevPosition;
+    const BoardPoint& pb = other.mPrevPosition;
+    if (std::fabs(a.x - b.x) <= e && std::fabs(a.y - b.y) <= e) {
+        return true;
+    }
+    if (std::fabs(a.x - b.x) < e && std::fabs(pa.x - pb.x) < e) {
+        return (pa.y < pb.y && a.y > b.y) || (pa.y > pb.y && a.y < b.y);
+    }
+    if (std::fabs(a.y - b.y) < e && std::fabs(pa.y - pb.y) < e) {
+        return (pa.x < pb.x && a.x > b.x) || (pa.x > pb.x && a.x < b.x);
+    }
+    return false;
+}
+
 // Two angles are equal when, the first brought into (second - 2pi, second],
 // they differ by less than 2^-10.
 bool anglesEqual(float a, float b);

@@ -108,16 +108,18 @@ void MobileObject::snapH() {
     if (!inBoard(mPrevPosition)) {
         return;
     }
-    BoardPoint prev = mPrevPosition;
-    snapCoordinate(horizontalCoordinate(mPosition), horizontalCoordinate(prev));
+    // horizontalCoordinate of both points, the orientation read once.
+    const bool xIsHorizontal = verticalIsY();
+    snapCoordinate(xIsHorizontal ? mPosition.x : mPosition.y, xIsHorizontal ? mPrevPosition.x : mPrevPosition.y);
 }
 
 void MobileObject::snapV() {
     if (!inBoard(mPrevPosition)) {
         return;
     }
-    BoardPoint prev = mPrevPosition;
-    snapCoordinate(verticalCoordinate(mPosition), verticalCoordinate(prev));
+    // verticalCoordinate of both points, the orientation read once.
+    const bool yIsVertical = verticalIsY();
+    snapCoordinate(yIsVertical ? mPosition.y : mPosition.x, yIsVertical ? mPrevPosition.y : mPrevPosition.x);
 }
 
 void MobileObject::normalizePosition() {

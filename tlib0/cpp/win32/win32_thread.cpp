@@ -20,16 +20,23 @@ Mutex::Mutex() {
 
 Mutex::~Mutex() { clearLastError(); }
 
+// The last error is the call's own result either way (the board's phase
+// walks lock a mutex each, dozens of times a tick): only a failure goes on
+// to be thrown.
 void Mutex::lock() {
-    clearLastError();
-    platform::sys::setLastError(mHandle.lock());
-    checkLastError();
+    const int rc = mHandle.lock();
+    platform::sys::setLastError(rc);
+    if (rc != 0) {
+        checkLastError();
+    }
 }
 
 void Mutex::unlock() {
-    clearLastError();
-    platform::sys::setLastError(mHandle.unlock());
-    checkLastError();
+    const int rc = mHandle.unlock();
+    platform::sys::setLastError(rc);
+    if (rc != 0) {
+        checkLastError();
+    }
 }
 
 void sleep(unsigned milliseconds) { platform::sys::sleepMilliseconds(milliseconds); }
