@@ -220,7 +220,7 @@ public:
     // Added to the sort key of every render item of the primitive.
     virtual void setDrawOrder(int order) = 0;
     virtual int getDrawOrder() = 0;
-    virtual void setShader(ref<IndirectShader> shader) = 0;
+    virtual void setShader(const ref<IndirectShader>& shader) = 0;
     virtual ref<IndirectShader> getShader() = 0;
     // Only a declaration of the same display; anything else, null included,
     // throws ClassCastException.

@@ -56,7 +56,7 @@ public:
     int getPrimitiveCount() override { return mCount; }
     void setDrawOrder(int order) override { mDrawOrder = order; }
     int getDrawOrder() override { return mDrawOrder; }
-    void setShader(ref<IndirectShader> shader) override { mShader = shader; }
+    void setShader(const ref<IndirectShader>& shader) override { mShader = shader; }
     ref<IndirectShader> getShader() override { return mShader; }
     void setVertexDeclaration(ref<IVertexDeclaration> declaration) override;
     ref<IVertexDeclaration> getVertexDeclaration() override;
