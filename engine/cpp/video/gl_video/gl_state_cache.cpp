@@ -102,49 +102,39 @@ void GLStateCache::enable(uint32_t cap, bool on) {
     }
 }
 
-void GLStateCache::depthMask(bool on) {
-    if (mDepthMask != int8_t(on)) {
-        flushDraws();
-        glDepthMask(on ? GL_TRUE : GL_FALSE);
-        ++mCalls;
-        mDepthMask = int8_t(on);
+namespace {
+// Makes a GL call that sets one value, unless the value is already in force
+// as held; pending draws are drawn first, since they were made under the old
+// value.
+template <class T, class Call>
+void setHeld(GLStateCache& cache, T& held, T value, uint32_t& calls, Call call) {
+    if (held != value) {
+        cache.flushDraws();
+        call();
+        ++calls;
+        held = value;
     }
+}
+}  // namespace
+
+void GLStateCache::depthMask(bool on) {
+    setHeld(*this, mDepthMask, int8_t(on), mCalls, [on] { glDepthMask(on ? GL_TRUE : GL_FALSE); });
 }
 
 void GLStateCache::depthFunc(uint32_t func) {
-    if (mDepthFunc != func) {
-        flushDraws();
-        glDepthFunc(func);
-        ++mCalls;
-        mDepthFunc = func;
-    }
+    setHeld(*this, mDepthFunc, func, mCalls, [func] { glDepthFunc(func); });
 }
 
 void GLStateCache::polygonMode(uint32_t mode) {
-    if (mPolygonMode != mode) {
-        flushDraws();
-        glPolygonMode(GL_FRONT_AND_BACK, mode);
-        ++mCalls;
-        mPolygonMode = mode;
-    }
+    setHeld(*this, mPolygonMode, mode, mCalls, [mode] { glPolygonMode(GL_FRONT_AND_BACK, mode); });
 }
 
 void GLStateCache::cullFace(uint32_t face) {
-    if (mCullFace != face) {
-        flushDraws();
-        glCullFace(face);
-        ++mCalls;
-        mCullFace = face;
-    }
+    setHeld(*this, mCullFace, face, mCalls, [face] { glCullFace(face); });
 }
 
 void GLStateCache::frontFace(uint32_t face) {
-    if (mFrontFace != face) {
-        flushDraws();
-        glFrontFace(face);
-        ++mCalls;
-        mFrontFace = face;
-    }
+    setHeld(*this, mFrontFace, face, mCalls, [face] { glFrontFace(face); });
 }
 
 uint32_t GLStateCache::currentAlphaFunc() {
