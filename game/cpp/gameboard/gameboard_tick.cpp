@@ -275,12 +275,12 @@ struct PositionTable {
     static int cellOf(const BoardPoint& p) {
         const int cx = truncatedOrMin(p.x);
         const int cy = truncatedOrMin(p.y);
-        const bool inside = (unsigned(cx) <= unsigned(GameBoard::SIZE - 1)) & (unsigned(cy) <= unsigned(GameBoard::SIZE - 1));
+        const int inside = int(unsigned(cx) <= unsigned(GameBoard::SIZE - 1)) & int(unsigned(cy) <= unsigned(GameBoard::SIZE - 1));
         // float(c) == v for c in 0..14, on the bits: v's sign aside (-0 is
         // cell 0), they are the same number.
-        const bool exact = ((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cx))) &
-                           ((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cy)));
-        return inside & exact ? cy * GameBoard::SIZE + cx : -1;
+        const int exact = int((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cx))) &
+                          int((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cy)));
+        return (inside & exact) ? cy * GameBoard::SIZE + cx : -1;
     }
 
     // The cell each entry was counted on (-1: in offGrid).
