@@ -245,22 +245,6 @@ std::vector<T> readBuffer(GLenum target, GLuint name, int size) {
     return out;
 }
 
-GLenum glBlendOf(const ShaderValue& v) {
-    switch (v.getBlendFunc()) {
-        case BlendFunc::ZERO: return GL_ZERO;
-        case BlendFunc::ONE: return GL_ONE;
-        case BlendFunc::SRC_COLOR: return GL_SRC_COLOR;
-        case BlendFunc::ONE_MINUS_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFunc::DST_COLOR: return GL_DST_COLOR;
-        case BlendFunc::ONE_MINUS_DST_COLOR: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFunc::SRC_ALPHA: return GL_SRC_ALPHA;
-        case BlendFunc::ONE_MINUS_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFunc::DST_ALPHA: return GL_DST_ALPHA;
-        case BlendFunc::ONE_MINUS_DST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        default: return GL_SRC_ALPHA_SATURATE;
-    }
-}
-
 // A state's value as bytes, for telling render states apart.
 std::string valueKey(const ShaderValue& v) {
     std::string key(1, char(v.getType()));
@@ -363,9 +347,9 @@ void captureScene() {
             found = states.find(RenderStateId::ALPHA_BLEND_ENABLE);
             if (found != states.end()) blend = found->second.getBoolean();
             found = states.find(RenderStateId::SRC_BLEND);
-            if (found != states.end()) src = glBlendOf(found->second);
+            if (found != states.end()) src = GLenum(gl_video::toGLBlendFunc(found->second));
             found = states.find(RenderStateId::DST_BLEND);
-            if (found != states.end()) dst = glBlendOf(found->second);
+            if (found != states.end()) dst = GLenum(gl_video::toGLBlendFunc(found->second));
             Sampling sampling;
             found = states.find(RenderStateId::SAMPLER0_MIN_FILTER);
             if (found != states.end()) sampling.minFilter = GLint(gl_video::toGLTextureMinFilter(found->second));
@@ -622,22 +606,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The game and the drivers end as the game ends them: the components
-    // shut down in reverse order.
-    if (gScene.game) {
-        gScene.game->shutdown();
-        g_game.reset();
-        gScene.game = ref<Game>();
-        g_media.reset();
-        g_display->shutdown();
-        g_videoDriver->shutdown();
-        g_soundDriver->shutdown();
-        g_inputDriver->shutdown();
-        g_engine->shutdown();
-    }
-    if (!gScene.scratch.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(gScene.scratch, ec);
-    }
+    endGame(gScene);
     return 0;
 }

@@ -5,10 +5,15 @@
 // sound.
 #pragma once
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/cpp/engine_util/scripted_input.h"
 #include "engine/cpp/sound/null_sound.h"
 #include "engine/cpp/win32/wgl_video/wgl_video.h"
+#include "game/cpp/game/game.h"
 #include "game/cpp/gir/gir.h"
+#include "game/cpp/media/media_globals.h"
 #include "game/cpp/main/startup.h"
 #include "platform/sys/heap.h"
 
@@ -38,6 +43,29 @@ void makeGameDrivers(Run& run, const char* title) {
     g_inputDriver->reset();
     g_soundDriver->setConfig(gameSoundConfig());
     g_soundDriver->reset();
+}
+
+// Ends RUN's game (RUN.game, when there is one) and the drivers as the
+// game ends them, the components in reverse order, and removes RUN.scratch.
+template <class Run>
+void endGame(Run& run) {
+    using namespace tovak;
+    using namespace tovak::vantrel;
+    if (run.game) {
+        run.game->shutdown();
+        g_game.reset();
+        run.game = ref<Game>();
+        g_media.reset();
+        g_display->shutdown();
+        g_videoDriver->shutdown();
+        g_soundDriver->shutdown();
+        g_inputDriver->shutdown();
+        g_engine->shutdown();
+    }
+    if (!run.scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(run.scratch, ec);
+    }
 }
 
 }  // namespace vantrel_bench

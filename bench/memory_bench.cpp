@@ -369,20 +369,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-bench-memory: %s\n", e.getMessage().c_str());
         status = 2;
     }
-    if (gRun.game) {
-        gRun.game->shutdown();
-        g_game.reset();
-        gRun.game = ref<Game>();
-        g_media.reset();
-        g_display->shutdown();
-        g_videoDriver->shutdown();
-        g_soundDriver->shutdown();
-        g_inputDriver->shutdown();
-        g_engine->shutdown();
-    }
-    if (!gRun.scratch.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(gRun.scratch, ec);
-    }
+    vantrel_bench::endGame(gRun);
     return status;
 }

@@ -22,7 +22,7 @@ namespace platform::sys {
 // of the GL driver) before it gives the top back.
 void configureHeap();
 
-// Gives every whole free page of the heap back to the system (for a moment
+// Returns every whole free page of the heap to the kernel (for a moment
 // with less to draw or after a large part of the process's objects went).
 void releaseFreeHeap();
 

@@ -166,7 +166,7 @@ void Game::setState(GameState::t state) {
     setVideoRoots(VideoRootList{mChooserRoot, mMenuRoot});
     if (boardLeft) {
         // The left board's pieces, pictures and texts are gone: their pages
-        // (and those of the frames drawn over it) go back to the system, so
+        // (and those of the frames drawn over it) go back to the kernel, so
         // that what the heap holds does not creep up from board to board.
         platform::sys::releaseFreeHeap();
     }

@@ -176,22 +176,10 @@ void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece, const B
 void GameBoard::keepTouching(Bitset& set, const GameObject* piece) const {
     const float x = piece->mPosition.x;
     const float y = piece->mPosition.y;
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        Bitset::Word bits = set.mWords[w];
-        Bitset::Word kept = bits;
-        while (bits) {
-            const int b = __builtin_ctzll(bits);
-            bits &= bits - 1;
-            const int i = w * Bitset::BITS + b;
-            const GameObject* p = i < CELLS ? mObjects[i].get() : nullptr;
-            // GameObject::overlaps, unrolled here: this runs for every
-            // neighbour of every collision query.
-            if (!p || !(std::fabs(x - p->mPosition.x) < 1.0f && std::fabs(y - p->mPosition.y) < 1.0f)) {
-                kept &= ~(Bitset::Word(1) << b);
-            }
-        }
-        set.mWords[w] = kept;
-    }
+    set.keepIf([&](int i) {
+        const GameObject* p = i < CELLS ? mObjects[i].get() : nullptr;
+        return p && withinOneCell(x, y, p->mPosition);
+    });
     if (piece->mIndex >= 0 && piece->mIndex < CELLS) {
         set.set(piece->mIndex, false);
     }

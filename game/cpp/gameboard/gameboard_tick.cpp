@@ -407,23 +407,7 @@ struct AxisResolver {
         }
         const float x = m->mPosition.x;
         const float y = m->mPosition.y;
-        Bitset::Word keptAny = 0;
-        for (int w = 0; w < Bitset::WORDS; ++w) {
-            Bitset::Word bits = out.mWords[w];
-            Bitset::Word kept = bits;
-            while (bits) {
-                const int b = __builtin_ctzll(bits);
-                bits &= bits - 1;
-                const int i = w * Bitset::BITS + b;
-                const BoardPoint p = i < GameBoard::CELLS ? positions->at[i] : BoardPoint{x + 2.0f, y};
-                if (!(std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f)) {
-                    kept &= ~(Bitset::Word(1) << b);
-                }
-            }
-            out.mWords[w] = kept;
-            keptAny |= kept;
-        }
-        return keptAny != 0;
+        return out.keepIf([&](int i) { return i < GameBoard::CELLS && withinOneCell(x, y, positions->at[i]); });
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }

@@ -303,7 +303,7 @@ void GameObject::assignColor(int colour) {
 }
 
 bool GameObject::overlaps(const GameObject& other) const {
-    return std::fabs(mPosition.x - other.mPosition.x) < 1.0f && std::fabs(mPosition.y - other.mPosition.y) < 1.0f;
+    return withinOneCell(mPosition.x, mPosition.y, other.mPosition);
 }
 
 bool GameObject::isInWay(const GameObject& mover, int direction) const {

@@ -87,6 +87,10 @@ void GLStateCache::enable(uint32_t cap, bool on) {
     case GL_POLYGON_SMOOTH: known = &mCaps[POLYGON_SMOOTH]; break;
     default: break;
     }
+    switchCap(cap, known, on);
+}
+
+void GLStateCache::switchCap(uint32_t cap, int8_t* known, bool on) {
     if (known && *known == int8_t(on)) {
         return;
     }
@@ -224,19 +228,7 @@ void GLStateCache::activeTexture(int unit) {
 
 void GLStateCache::texture2D(bool on) {
     Unit* unit = activeUnit();
-    if (unit && unit->texture2D == int8_t(on)) {
-        return;
-    }
-    flushDraws();
-    if (on) {
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
-    }
-    ++mCalls;
-    if (unit) {
-        unit->texture2D = int8_t(on);
-    }
+    switchCap(GL_TEXTURE_2D, unit ? &unit->texture2D : nullptr, on);
 }
 
 void GLStateCache::bindTexture(uint32_t name) {

@@ -104,6 +104,10 @@ public:
     void loadTextureMatrix(const float rows[16], bool transposeExtension);
 
 private:
+    // Switches a capability with glEnable/glDisable unless *known (null:
+    // not held) already says it is so; then holds the new setting.
+    void switchCap(uint32_t cap, int8_t* known, bool on);
+
     struct Matrix {
         bool known = false;
         float v[16];
