@@ -44,15 +44,19 @@ RecursiveMutex::~RecursiveMutex() {
     }
 }
 
-bool RecursiveMutex::heldByCurrentThread() const { return mOwner.load() == currentThreadId(); }
+// mOwner and mDepth are written only by the holder, under the system mutex:
+// the holder reads its own writes, and any other thread reads a value that is
+// not its own id. So plain (relaxed) accesses suffice; the system mutex
+// orders them between holders.
+bool RecursiveMutex::heldByCurrentThread() const { return mOwner.load(std::memory_order_relaxed) == currentThreadId(); }
 
 void RecursiveMutex::acquired() {
-    int me = currentThreadId();
-    if (mOwner.load() == me) {
-        mDepth.fetch_add(1);
+    const int me = currentThreadId();
+    if (mOwner.load(std::memory_order_relaxed) == me) {
+        mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     } else {
-        mOwner.store(me);
-        mDepth.store(1);
+        mOwner.store(me, std::memory_order_relaxed);
+        mDepth.store(1, std::memory_order_relaxed);
     }
 }
 
@@ -60,8 +64,8 @@ int RecursiveMutex::afterLock(int rc) {
     if (rc == EOWNERDEAD) {
         // The previous holder ended while holding it: take it over afresh.
         pthread_mutex_consistent(&mMutex);
-        mOwner.store(0);
-        mDepth.store(0);
+        mOwner.store(0, std::memory_order_relaxed);
+        mDepth.store(0, std::memory_order_relaxed);
         rc = 0;
     }
     if (rc == 0) {
@@ -88,17 +92,19 @@ int RecursiveMutex::unlock() {
     if (mInitError != 0) {
         return mInitError;
     }
-    if (!heldByCurrentThread() || mDepth.load() <= 0) {
+    const int depth = mDepth.load(std::memory_order_relaxed);
+    if (!heldByCurrentThread() || depth <= 0) {
         return EPERM;
     }
-    if (mDepth.fetch_sub(1) == 1) {
-        mOwner.store(0);
+    mDepth.store(depth - 1, std::memory_order_relaxed);
+    if (depth == 1) {
+        mOwner.store(0, std::memory_order_relaxed);
     }
     int rc = pthread_mutex_unlock(&mMutex);
     if (rc != 0) {
         // Should not happen: the bookkeeping said we hold it. Restore it.
-        mOwner.store(currentThreadId());
-        mDepth.fetch_add(1);
+        mOwner.store(currentThreadId(), std::memory_order_relaxed);
+        mDepth.store(depth, std::memory_order_relaxed);
     }
     return rc;
 }

@@ -36,13 +36,14 @@ public:
     int unlock();
 
     // The system-wide id of the holding thread, 0 when free.
-    int owner() const { return mOwner.load(); }
+    int owner() const { return mOwner.load(std::memory_order_relaxed); }
     // How many times the holder has locked it; 0 when free. Exact only when
     // read by the holder.
-    int depth() const { return mDepth.load(); }
+    int depth() const { return mDepth.load(std::memory_order_relaxed); }
     bool heldByCurrentThread() const;
 
 private:
+    // Records the calling thread as the holder, one level deeper.
     void acquired();
     // Completes a lock or try-lock with its result code.
     int afterLock(int rc);
