@@ -288,7 +288,7 @@ struct AxisResolver {
     // positions read from the table; whether any piece touches. own is m's
     // table index. Inline for the common case, a piece that stands alone on
     // its cell where the table has it.
-    bool touching(Bitset& out, const GameObject* m, int own) const {
+    [[gnu::always_inline]] bool touching(Bitset& out, const GameObject* m, int own) const {
         if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
             // Only the pieces between cells may touch it; the half cell of
             // the hood of a point on a cell is the one getHood finds for it.
@@ -312,7 +312,8 @@ struct AxisResolver {
     // table's positions; whether any is left.
     bool keepOverlapping(Bitset& out, const BoardPoint pos) const {
         const BoardPoint* at = positions->at;
-        return out.keepIf([&](int i) { return i < GameBoard::CELLS && withinOneCell(pos.x, pos.y, at[i]); });
+        const OverlapTest overlaps(pos);
+        return out.keepIf([&](int i) { return i < GameBoard::CELLS && overlaps(at[i]); });
     }
     [[gnu::noinline]] bool touchingAnyway(Bitset& out, const GameObject* m, int own) const {
         if (!positions) {
@@ -321,24 +322,26 @@ struct AxisResolver {
         }
         const BoardPoint pos = m->mPosition;
         const Bitset& collidable = board->mCollidableSet;
-        // The piece itself is never among its contacts.
-        Bitset::Word notOwn[Bitset::WORDS] = {~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)};
-        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            notOwn[Bitset::wordOf(m->mIndex)] = ~Bitset::bitOf(m->mIndex);
-        }
         const Bitset& hood = board->getHood(pos);
-        Bitset::Word any = 0;
         if (positions->aloneOnCell(pos, own)) {
             const Bitset& offGrid = positions->offGrid;
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w] & notOwn[w];
+                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
         } else {
+            // Of the hood, only the pieces between cells and those on the
+            // cells around it may touch it.
+            Bitset::Word near[Bitset::WORDS];
+            positions->near(near, pos);
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & notOwn[w];
+                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & near[w];
             }
         }
-        return any && keepOverlapping(out, pos);
+        // The piece itself is never among its contacts.
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            out.mWords[Bitset::wordOf(m->mIndex)] &= ~Bitset::bitOf(m->mIndex);
+        }
+        return out.any() && keepOverlapping(out, pos);
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
@@ -346,8 +349,8 @@ struct AxisResolver {
     static constexpr int lowDirection() { return alongY ? orientation::south : orientation::west; }
 
     // Moves m out of its contacts along the axis. Most pieces touch nothing:
-    // their resolution ends with the first query, here.
-    void resolve(GameObject* m) {
+    // their resolution ends with the first query, here, inline in the pass.
+    [[gnu::always_inline]] void resolve(GameObject* m) {
         if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
             return;
         }
@@ -463,7 +466,7 @@ struct AxisResolver {
                     TE_ASSERT(!"weakling != 0");
                     return;
                 }
-                resolve(q);
+                resolveWeaker(q);
             });
         }
         if (last) {
@@ -471,6 +474,9 @@ struct AxisResolver {
         }
         --depth;
     }
+
+    // resolve for a piece that a resolution pushes.
+    [[gnu::noinline]] void resolveWeaker(GameObject* q) { resolve(q); }
 
     void warnOnce(const char* what, const GameObject* m) {
         if (!warned) {

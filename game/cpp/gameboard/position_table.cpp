@@ -24,6 +24,9 @@ void PositionTable::take(const GameBoard& board) {
     offGrid.clear();
     std::memset(onCell, 0, sizeof(onCell));
     std::fill(std::begin(cell), std::end(cell), int16_t(-1));
+    for (Bitset& on : standing) {
+        on.clear();
+    }
     for (int w = 0; w < Bitset::WORDS; ++w) {
         for (Bitset::Word bits = taken.mWords[w]; bits; bits &= bits - 1) {
             const int i = w * Bitset::BITS + __builtin_ctzll(bits);

@@ -46,8 +46,9 @@ struct PositionTable {
     Bitset taken;
     // The board's live collidable set (set by take).
     const Bitset* collidable = nullptr;
-    // The number of collidable pieces standing on each cell.
+    // The collidable pieces standing on each cell: their number and their set.
     uint8_t onCell[CELLS];
+    Bitset standing[CELLS];
     // The cell each entry was counted on (-1: in offGrid or not counted).
     int16_t cell[CELLS];
     // The counts follow the entries of taken: refresh may go by the changes.
@@ -108,6 +109,7 @@ struct PositionTable {
             offGrid.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
         } else {
             onCell[c] += 1;
+            standing[c].mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
         }
     }
     void leave(int i) {
@@ -116,6 +118,7 @@ struct PositionTable {
             offGrid.mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
         } else {
             onCell[c] -= 1;
+            standing[c].mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
         }
     }
     // Index i (0..224) now stands at p.
@@ -141,6 +144,33 @@ struct PositionTable {
         }
         const bool counted = i >= 0 && counts(i);
         return onCell[c] == (counted ? 1 : 0);
+    }
+    // The pieces that may overlap a piece at p: offGrid and the pieces
+    // standing on the cells around p. A piece on a cell is less than a cell
+    // apart along an axis only from the coordinates of the open interval of
+    // one cell around it: a coordinate on a grid line has that one cell,
+    // another the cells of its truncation and the next (on (-1, 0), 0 and 1,
+    // which covers 0).
+    void near(Bitset::Word (&out)[Bitset::WORDS], const BoardPoint& p) const {
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            out[w] = offGrid.mWords[w];
+        }
+        const int x0 = truncatedOrMin(p.x);
+        const int y0 = truncatedOrMin(p.y);
+        const int x1 = x0 + int((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) != std::bit_cast<uint32_t>(float(x0)));
+        const int y1 = y0 + int((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) != std::bit_cast<uint32_t>(float(y0)));
+        const int xs = x0 < 0 ? 0 : x0;
+        const int xe = x1 > SIZE - 1 ? SIZE - 1 : x1;
+        const int ys = y0 < 0 ? 0 : y0;
+        const int ye = y1 > SIZE - 1 ? SIZE - 1 : y1;
+        for (int y = ys; y <= ye; ++y) {
+            for (int x = xs; x <= xe; ++x) {
+                const Bitset& on = standing[y * SIZE + x];
+                for (int w = 0; w < Bitset::WORDS; ++w) {
+                    out[w] |= on.mWords[w];
+                }
+            }
+        }
     }
     // Whether entry i stands alone on its cell exactly at p (the
     // comparison is on the bits): then the piece there overlaps only pieces
