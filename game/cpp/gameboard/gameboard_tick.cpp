@@ -271,8 +271,10 @@ struct AxisResolver {
             positions->move(i, m->mPosition);  // counted nowhere
             return;
         }
-        const BoardPoint& was = positions->at[i];
-        if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
+        // On the bits: a piece that moved from 0 to -0 (or stands at NaN)
+        // is entered again where it was counted, which changes nothing a
+        // query reads.
+        if (!PositionTable::samePoint(positions->at[i], m->mPosition)) {
             positions->move(i, m->mPosition);
         }
     }
@@ -323,7 +325,9 @@ struct AxisResolver {
         const BoardPoint pos = m->mPosition;
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& hood = board->getHood(pos);
-        if (positions->aloneOnCell(pos, own)) {
+        int cx, cy;
+        const int c = PositionTable::cellOf(pos, cx, cy);
+        if (positions->aloneOnCell(c, own)) {
             const Bitset& offGrid = positions->offGrid;
             for (int w = 0; w < Bitset::WORDS; ++w) {
                 out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
@@ -332,7 +336,7 @@ struct AxisResolver {
             // Of the hood, only the pieces between cells and those on the
             // cells around it may touch it.
             Bitset::Word near[Bitset::WORDS];
-            positions->near(near, pos);
+            positions->near(near, pos, cx, cy);
             for (int w = 0; w < Bitset::WORDS; ++w) {
                 out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & near[w];
             }
@@ -347,6 +351,34 @@ struct AxisResolver {
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
     static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
     static constexpr int lowDirection() { return alongY ? orientation::south : orientation::west; }
+
+    // The pass's first look at m = mObjects[i], with the table: 0 when m
+    // stands alone on its cell where the table has it and touches nothing,
+    // 1 when it does and touches what t holds, -1 when m is not alone at its
+    // entry (then resolve looks).
+    [[gnu::always_inline]] int firstLook(Bitset& t, const GameObject* m, int i) const {
+        if (m->mIndex != i || !positions->standsAloneAt(i, m->mPosition)) {
+            return -1;
+        }
+        return touching(t, m, i) ? 1 : 0;
+    }
+    // resolve for a piece m of table index own whose first query found the
+    // contacts t.
+    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Bitset& t) {
+        if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
+            return;
+        }
+        const BoardPoint& pos = m->mPosition;
+        if (!(pos.x >= -1.0f && pos.x <= 16.0f && pos.y >= -1.0f && pos.y <= 16.0f)) {
+            return;
+        }
+        if (depth >= RESOLVE_DEPTH_LIMIT) {
+            warnOnce("push chain cut off", m);
+            return;
+        }
+        m->mFlags |= GameObject::PUSHED;
+        settle(m, own, t);
+    }
 
     // Moves m out of its contacts along the axis. Most pieces touch nothing:
     // their resolution ends with the first query, here, inline in the pass.
@@ -530,7 +562,19 @@ void fixupAll(GameBoard& board) {
     s.forEachSet([&](int i) {
         r.depth = 0;
         r.warned = false;
-        r.resolve(board.mObjects[i].get());
+        GameObject* m = board.mObjects[i].get();
+        if (table) {
+            // A piece that touches nothing comes out of its resolution as it
+            // went in but for PUSHED, which the pass clears: it is left alone
+            // at once.
+            Bitset t;
+            switch (r.firstLook(t, m, i)) {
+                case 0: return;
+                case 1: r.resolveTouching(m, i, t); return;
+                default: break;
+            }
+        }
+        r.resolve(m);
     });
     if (table) {
         table->endPass();

@@ -135,10 +135,10 @@ struct PositionTable {
             valid = false;
         }
     }
-    // Whether a piece at p, of table index i (-1 for a piece outside the
-    // table), may overlap only pieces of offGrid.
-    bool aloneOnCell(const BoardPoint& p, int i) const {
-        const int c = cellOf(p);
+    // Whether a piece standing exactly on cell c (cellOf, -1 for none), of
+    // table index i (-1 for a piece outside the table), may overlap only
+    // pieces of offGrid.
+    bool aloneOnCell(int c, int i) const {
         if (c < 0) {
             return false;
         }
@@ -151,12 +151,11 @@ struct PositionTable {
     // one cell around it: a coordinate on a grid line has that one cell,
     // another the cells of its truncation and the next (on (-1, 0), 0 and 1,
     // which covers 0).
-    void near(Bitset::Word (&out)[Bitset::WORDS], const BoardPoint& p) const {
+    // x0 and y0 are p's truncations (cellOf).
+    void near(Bitset::Word (&out)[Bitset::WORDS], const BoardPoint& p, int x0, int y0) const {
         for (int w = 0; w < Bitset::WORDS; ++w) {
             out[w] = offGrid.mWords[w];
         }
-        const int x0 = truncatedOrMin(p.x);
-        const int y0 = truncatedOrMin(p.y);
         const int x1 = x0 + int((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) != std::bit_cast<uint32_t>(float(x0)));
         const int y1 = y0 + int((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) != std::bit_cast<uint32_t>(float(y0)));
         const int xs = x0 < 0 ? 0 : x0;
