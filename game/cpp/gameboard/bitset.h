@@ -20,6 +20,8 @@ public:
     static constexpr int N = 225;
     static constexpr int BITS = 64;
     static constexpr int WORDS = 4;
+    // The bits of the last word that stand for indices below N.
+    static constexpr Word LAST_WORD_MASK = (Word(1) << (N - (WORDS - 1) * BITS)) - 1;
 
     // The word of index i and its bit there.
     static constexpr int wordOf(int i) { return i / BITS; }
@@ -88,6 +90,42 @@ public:
         return all != 0;
     }
     int count() const;
+    bool operator==(const Bitset& other) const {
+        Word differ = 0;
+        for (int w = 0; w < WORDS; ++w) {
+            differ |= mWords[w] ^ other.mWords[w];
+        }
+        return differ == 0;
+    }
+
+    // The set bits of word w that stand for indices 0..224.
+    Word wordBelowN(int w) const { return w == WORDS - 1 ? mWords[w] & LAST_WORD_MASK : mWords[w]; }
+
+    // Visits every set index in ascending order, word by word: for a set that
+    // the visits do not change (a copy), the same walk as forEachIndex for
+    // fewer instructions.
+    template <class F>
+    void forEachSet(F visit) const {
+        for (int w = 0; w < WORDS; ++w) {
+            for (Word bits = wordBelowN(w); bits; bits &= bits - 1) {
+                visit(w * BITS + __builtin_ctzll(bits));
+            }
+        }
+    }
+    // The smallest set index for which stop(i) is true, visiting the set
+    // indices in ascending order up to it; -1 when stop is false for all.
+    template <class Stop>
+    int findFirst(Stop stop) const {
+        for (int w = 0; w < WORDS; ++w) {
+            for (Word bits = wordBelowN(w); bits; bits &= bits - 1) {
+                const int i = w * BITS + __builtin_ctzll(bits);
+                if (stop(i)) {
+                    return i;
+                }
+            }
+        }
+        return -1;
+    }
 
     // Clears every set index i for which keep(i) is false, walking the set
     // bits word by word; whether any index is left.

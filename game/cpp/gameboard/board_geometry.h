@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovak::vantrel {
 
@@ -24,6 +27,32 @@ struct BoardPoint {
 inline bool withinOneCell(float x, float y, const BoardPoint& p) {
     return std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f;
 }
+
+// withinOneCell(x, y, p) for one (x, y) and many p: both axes at once, the
+// same subtractions, magnitudes and comparisons in the lanes of one vector.
+class OverlapTest {
+public:
+    explicit OverlapTest(const BoardPoint& at)
+#if defined(__SSE2__)
+        : mAt(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&at)))) {
+    }
+    bool operator()(const BoardPoint& p) const {
+        const __m128 d = _mm_sub_ps(mAt, _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&p))));
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), d);
+        return (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1.0f))) & 3) == 3;
+    }
+
+private:
+    __m128 mAt;
+#else
+        : mAt(at) {
+    }
+    bool operator()(const BoardPoint& p) const { return withinOneCell(mAt.x, mAt.y, p); }
+
+private:
+    BoardPoint mAt;
+#endif
+};
 
 // Local directions, in the board's own frame.
 namespace orientation {

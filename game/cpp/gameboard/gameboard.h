@@ -34,6 +34,7 @@
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
 #include "game/cpp/gameboard/board_timing.h"
+#include "game/cpp/gameboard/position_table.h"
 #include "game/cpp/io/level_data.h"
 #include "game/cpp/io/options.h"
 #include "game/cpp/media/dialog.h"
@@ -274,6 +275,8 @@ public:
     float mSpeedFactor;
     float mSpeedUpInput;
     std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    // The collision fix-up's positions, kept from one pass to the next.
+    PositionTable mPositionTable;
     // The lists of mUpdatePhases in key order, as a tick walks them: taken
     // again only after the map gains a key or is emptied (mPhaseMapVersion
     // counts those changes), not copied every tick.

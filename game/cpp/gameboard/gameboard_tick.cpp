@@ -1,6 +1,7 @@
 // GameBoard's tick: the frame update, the phases, the collision fix-up and
 // the queued sounds.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -220,118 +221,27 @@ void GameBoard::globalFixupH() {
 
 namespace {
 
-// The positions of the board's pieces by index, as the collision resolution
-// reads its neighbours': one small array instead of a piece each. Taken when
-// a resolution (or a fix-up pass of them) begins; while it runs, positions
-// change only by the resolution itself, which writes them here as well (the
-// bump callbacks it makes change headings, pictures and levels; after each,
-// the two pieces of the contact are written again all the same). An index
-// without a piece holds NaN, which overlaps nothing.
-//
-// Two pieces that both stand exactly on cells of the board overlap only when
-// they stand on the same cell. So the table also counts the collidable
-// pieces standing on each cell and keeps the set of the other collidable
-// pieces (offGrid): a piece alone on its cell can overlap only pieces of
-// that set, and a query for it looks at those alone. Most pieces of a busy
-// board stand on their cells most of the time.
-struct PositionTable {
-    BoardPoint at[GameBoard::CELLS];
-    Bitset offGrid;
-    uint8_t onCell[GameBoard::CELLS];
-    int16_t cell[GameBoard::CELLS];
-    const Bitset& collidable;
-
-    // Only the collidable pieces' entries are taken: no query looks at
-    // another (a piece that resolves writes its own entry when it moves).
-    explicit PositionTable(const GameBoard& board) : collidable(board.mCollidableSet) {
-        std::memset(onCell, 0, sizeof(onCell));
-        std::fill(std::begin(cell), std::end(cell), int16_t(-1));
-        const float none = std::numeric_limits<float>::quiet_NaN();
-        for (int w = 0; w < Bitset::WORDS; ++w) {
-            for (Bitset::Word bits = collidable.mWords[w]; bits; bits &= bits - 1) {
-                const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-                if (i >= GameBoard::CELLS) {
-                    break;
-                }
-                const GameObject* p = board.mObjects[i].get();
-                at[i] = p ? p->mPosition : BoardPoint{none, none};
-                enter(i);
-            }
-        }
+// The half cell of the hood (as an index into mHood seen as one array) in
+// which a point standing exactly on a cell falls: column 2x + 1, row 2y + 1.
+constexpr auto HOOD_OF_CELL = [] {
+    std::array<int16_t, GameBoard::CELLS> hood{};
+    for (int c = 0; c < GameBoard::CELLS; ++c) {
+        hood[size_t(c)] = int16_t((2 * (c % GameBoard::SIZE) + 1) * GameBoard::HOOD_SIZE + 2 * (c / GameBoard::SIZE) + 1);
     }
-
-    // v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
-    // beyond the range), which no cell index passes.
-    static int truncatedOrMin(float v) {
-#if defined(__SSE__) || defined(__x86_64__)
-        return _mm_cvtt_ss2si(_mm_set_ss(v));
-#else
-        return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
-#endif
-    }
-    // The cell a position stands on exactly, -1 for none (between cells, off
-    // the board, NaN). Without branches: this runs for every piece of every
-    // table and every query.
-    static int cellOf(const BoardPoint& p) {
-        const int cx = truncatedOrMin(p.x);
-        const int cy = truncatedOrMin(p.y);
-        const int inside = int(unsigned(cx) <= unsigned(GameBoard::SIZE - 1)) & int(unsigned(cy) <= unsigned(GameBoard::SIZE - 1));
-        // float(c) == v for c in 0..14, on the bits: v's sign aside (-0 is
-        // cell 0), they are the same number.
-        const int exact = int((std::bit_cast<uint32_t>(p.x) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cx))) &
-                          int((std::bit_cast<uint32_t>(p.y) & 0x7fffffffu) == std::bit_cast<uint32_t>(float(cy)));
-        return (inside & exact) ? cy * GameBoard::SIZE + cx : -1;
-    }
-
-    // The cell each entry was counted on (-1: in offGrid).
-    void enter(int i) {
-        const int c = cellOf(at[i]);
-        cell[i] = int16_t(c);
-        if (c < 0) {
-            offGrid.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
-        } else {
-            onCell[c] += 1;
-        }
-    }
-    void leave(int i) {
-        const int c = cell[i];
-        if (c < 0) {
-            offGrid.mWords[Bitset::wordOf(i)] &= ~Bitset::bitOf(i);
-        } else {
-            onCell[c] -= 1;
-        }
-    }
-    // Index i (0..224) now stands at p.
-    void move(int i, const BoardPoint& p) {
-        const bool counted = collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i);
-        if (counted) {
-            leave(i);
-        }
-        at[i] = p;
-        if (counted) {
-            enter(i);
-        } else {
-            cell[i] = int16_t(cellOf(p));
-        }
-    }
-    // Whether a piece at p, of table index i (-1 for a piece outside the
-    // table), may overlap only pieces of offGrid.
-    bool aloneOnCell(const BoardPoint& p, int i) const {
-        const int c = cellOf(p);
-        if (c < 0) {
-            return false;
-        }
-        const bool counted = i >= 0 && (collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i));
-        return onCell[c] == (counted ? 1 : 0);
-    }
-};
-
+    return hood;
+}();
 
 // The collision resolution along one axis. Axis 1 is y (levels [1] facing +y
 // and [2] facing -y, directions north and south); axis 0 is x (levels [3]
 // east, [4] west, directions east and west).
 // The axis is a template parameter: the accessors below sit in the innermost
 // loop of every resolution.
+//
+// With a table (a fix-up pass, see PositionTable) the neighbours' positions
+// are read from it; while the resolution runs, positions change only by the
+// resolution itself, which writes them there as well (the bump callbacks it
+// makes change headings, pictures and levels; after each, the two pieces of
+// the contact are written again all the same).
 template <bool alongY>
 struct AxisResolver {
     GameBoard* board;
@@ -352,69 +262,109 @@ struct AxisResolver {
         const int i = m->mIndex;
         return i >= 0 && i < GameBoard::CELLS && board->mObjects[i].get() == m ? i : -1;
     }
-    // m's position changed: the table follows.
-    void moved(const GameObject* m) {
-        const int i = positions ? tableIndex(m) : -1;
-        if (i < 0) {
+    // m, of table index i (tableIndex), may have moved: the table follows.
+    void moved(const GameObject* m, int i) {
+        if (!positions || i < 0) {
             return;
         }
-        if (!(positions->collidable.mWords[Bitset::wordOf(i)] & Bitset::bitOf(i))) {
-            positions->at[i] = m->mPosition;  // counted nowhere
-            positions->cell[i] = int16_t(PositionTable::cellOf(m->mPosition));
+        if (!positions->counts(i)) {
+            positions->move(i, m->mPosition);  // counted nowhere
             return;
         }
-        const BoardPoint& was = positions->at[i];
-        if (!(was.x == m->mPosition.x && was.y == m->mPosition.y)) {
+        // On the bits: a piece that moved from 0 to -0 (or stands at NaN)
+        // is entered again where it was counted, which changes nothing a
+        // query reads.
+        if (!PositionTable::samePoint(positions->at[i], m->mPosition)) {
             positions->move(i, m->mPosition);
         }
     }
     // The bump callback of a contact; should it move either piece of the
     // contact, the table follows.
-    void bump(GameObject* bumped, GameObject* other, int direction, int level) {
+    void bump(GameObject* bumped, int bumpedIndex, GameObject* other, int otherIndex, int direction, int level) {
         bumped->onBump(other, direction, level);
-        moved(bumped);
-        moved(other);
+        moved(bumped, bumpedIndex);
+        moved(other, otherIndex);
     }
 
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
-    // positions read from the table; whether any piece touches.
-    bool touching(Bitset& out, const GameObject* m) const {
+    // positions read from the table; whether any piece touches. own is m's
+    // table index. Inline for the common case, a piece that stands alone on
+    // its cell where the table has it.
+    [[gnu::always_inline]] bool touching(Bitset& out, const GameObject* m, int own) const {
+        if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
+            // Only the pieces between cells may touch it; the half cell of
+            // the hood of a point on a cell is the one getHood finds for it.
+            const Bitset& hood = (&board->mHood[0][0])[HOOD_OF_CELL[positions->cell[own]]];
+            const Bitset& collidable = board->mCollidableSet;
+            const Bitset& offGrid = positions->offGrid;
+            Bitset::Word any = 0;
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+            }
+            // The piece itself is never among its contacts (own is m's mIndex).
+            out.mWords[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                any |= out.mWords[w];
+            }
+            return any && keepOverlapping(out, m->mPosition);
+        }
+        return touchingAnyway(out, m, own);
+    }
+    // Clears from out the pieces that do not overlap a piece at pos, by the
+    // table's positions; whether any is left.
+    bool keepOverlapping(Bitset& out, const BoardPoint pos) const {
+        const BoardPoint* at = positions->at;
+        const OverlapTest overlaps(pos);
+        return out.keepIf([&](int i) { return i < GameBoard::CELLS && overlaps(at[i]); });
+    }
+    [[gnu::noinline]] bool touchingAnyway(Bitset& out, const GameObject* m, int own) const {
         if (!positions) {
             board->getTouchingObjects(out, m, board->mCollidableSet);
             return out.any();
         }
-        const Bitset& hood = board->getHood(m->mPosition);
+        const BoardPoint pos = m->mPosition;
         const Bitset& collidable = board->mCollidableSet;
-        const Bitset& offGrid = positions->offGrid;
-        const int own = tableIndex(m);
-        // The piece itself is never among its contacts.
-        Bitset::Word notOwn[Bitset::WORDS] = {~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)};
-        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            notOwn[Bitset::wordOf(m->mIndex)] = ~Bitset::bitOf(m->mIndex);
-        }
-        Bitset::Word any = 0;
-        if (positions->aloneOnCell(m->mPosition, own)) {
+        const Bitset& hood = board->getHood(pos);
+        int cx, cy;
+        const int c = PositionTable::cellOf(pos, cx, cy);
+        if (positions->aloneOnCell(c, own)) {
+            const Bitset& offGrid = positions->offGrid;
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w] & notOwn[w];
+                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
         } else {
+            // Of the hood, only the pieces between cells and those on the
+            // cells around it may touch it.
+            Bitset::Word near[Bitset::WORDS];
+            positions->near(near, pos, cx, cy);
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & notOwn[w];
+                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & near[w];
             }
         }
-        if (!any) {
-            return false;
+        // The piece itself is never among its contacts.
+        if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
+            out.mWords[Bitset::wordOf(m->mIndex)] &= ~Bitset::bitOf(m->mIndex);
         }
-        const float x = m->mPosition.x;
-        const float y = m->mPosition.y;
-        return out.keepIf([&](int i) { return i < GameBoard::CELLS && withinOneCell(x, y, positions->at[i]); });
+        return out.any() && keepOverlapping(out, pos);
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
     static constexpr int highDirection() { return alongY ? orientation::north : orientation::east; }
     static constexpr int lowDirection() { return alongY ? orientation::south : orientation::west; }
 
-    void resolve(GameObject* m) {
+    // The pass's first look at m = mObjects[i], with the table: 0 when m
+    // stands alone on its cell where the table has it and touches nothing,
+    // 1 when it does and touches what t holds, -1 when m is not alone at its
+    // entry (then resolve looks).
+    [[gnu::always_inline]] int firstLook(Bitset& t, const GameObject* m, int i) const {
+        if (m->mIndex != i || !positions->standsAloneAt(i, m->mPosition)) {
+            return -1;
+        }
+        return touching(t, m, i) ? 1 : 0;
+    }
+    // resolve for a piece m of table index own whose first query found the
+    // contacts t.
+    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Bitset& t) {
         if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
             return;
         }
@@ -426,25 +376,48 @@ struct AxisResolver {
             warnOnce("push chain cut off", m);
             return;
         }
-        ++depth;
         m->mFlags |= GameObject::PUSHED;
+        settle(m, own, t);
+    }
+
+    // Moves m out of its contacts along the axis. Most pieces touch nothing:
+    // their resolution ends with the first query, here, inline in the pass.
+    [[gnu::always_inline]] void resolve(GameObject* m) {
+        if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
+            return;
+        }
+        const BoardPoint& pos = m->mPosition;
+        if (!(pos.x >= -1.0f && pos.x <= 16.0f && pos.y >= -1.0f && pos.y <= 16.0f)) {
+            return;
+        }
+        if (depth >= RESOLVE_DEPTH_LIMIT) {
+            warnOnce("push chain cut off", m);
+            return;
+        }
+        m->mFlags |= GameObject::PUSHED;
+        const int own = positions ? tableIndex(m) : -1;
+        Bitset t;
+        if (touching(t, m, own)) {
+            settle(m, own, t);
+        }
+    }
+
+    // The rest of m's resolution, t holding the contacts of its first pass.
+    [[gnu::noinline]] void settle(GameObject* m, int own, Bitset& t) {
+        ++depth;
         GameObject* last = nullptr;
+        int lastIndex = -1;
         int lastDirection = orientation::none;
         int lastLevel = 0;
-        Bitset t;
-        bool touches = false;
         bool settled = false;
-        for (int pass = 0; pass < RESOLVE_PASS_LIMIT && !settled; ++pass) {
-            touches = touching(t, m);
-            settled = true;
-            // Most pieces touch nothing: the walks below are skipped.
-            if (!touches) {
-                break;
-            }
-            for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
+        bool touches = true;
+        for (int pass = 0;;) {
+            // The first contact that pushes m moves it; the next pass looks
+            // again from where it stands.
+            const int pusher = t.findFirst([&](int i) {
                 GameObject* p = board->mObjects[i].get();
                 if (!p || p->mPassColor == m->mColor) {
-                    continue;
+                    return false;
                 }
                 float& my = coordinate(m);
                 const float py = tableCoordinate(i);
@@ -456,13 +429,14 @@ struct AxisResolver {
                         my = py - 1.0f;
                         low(m) = low(p);
                     }
-                    moved(m);
-                    bump(p, m, highDirection(), high(m));
+                    moved(m, own);
+                    const int pIndex = tableIndex(p);
+                    bump(p, pIndex, m, own, highDirection(), high(m));
                     last = p;
+                    lastIndex = pIndex;
                     lastDirection = lowDirection();
                     lastLevel = low(p);
-                    settled = false;
-                    break;
+                    return true;
                 }
                 if (py < my && low(m) <= high(p)) {
                     if (low(m) == high(p)) {
@@ -472,14 +446,28 @@ struct AxisResolver {
                         my = py + 1.0f;
                         high(m) = high(p);
                     }
-                    moved(m);
-                    bump(p, m, lowDirection(), low(m));
+                    moved(m, own);
+                    const int pIndex = tableIndex(p);
+                    bump(p, pIndex, m, own, lowDirection(), low(m));
                     last = p;
+                    lastIndex = pIndex;
                     lastDirection = highDirection();
                     lastLevel = high(p);
-                    settled = false;
-                    break;
+                    return true;
                 }
+                return false;
+            });
+            if (pusher < 0) {
+                settled = true;
+                break;
+            }
+            if (++pass >= RESOLVE_PASS_LIMIT) {
+                break;
+            }
+            touches = touching(t, m, own);
+            if (!touches) {
+                settled = true;
+                break;
             }
         }
         if (!settled) {
@@ -487,37 +475,40 @@ struct AxisResolver {
         } else if (touches) {
             // The pusher's strength goes on to the weaker pieces it touches.
             Bitset marked;
-            for (int i = t.findNext(0); i != -1; i = t.findNext(i + 1)) {
+            t.forEachSet([&](int i) {
                 GameObject* q = board->mObjects[i].get();
                 if (!q) {
-                    continue;
+                    return;
                 }
                 const float my = coordinate(m);
                 const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
-                    marked.set(i, true);
+                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
                 } else if (qy < my && high(q) < low(m)) {
                     low(q) = low(m);
-                    marked.set(i, true);
+                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
                 }
-            }
-            for (int i = marked.findNext(0); i != -1; i = marked.findNext(i + 1)) {
+            });
+            marked.forEachSet([&](int i) {
                 // The board's mobile view of a piece is set at its creation
                 // for every MobileObject and stays until the next reset.
                 MobileObject* q = board->mMobiles[i];
                 if (!q) {
                     TE_ASSERT(!"weakling != 0");
-                    continue;
+                    return;
                 }
-                resolve(q);
-            }
+                resolveWeaker(q);
+            });
         }
         if (last) {
-            bump(m, last, lastDirection, lastLevel);
+            bump(m, own, last, lastIndex, lastDirection, lastLevel);
         }
         --depth;
     }
+
+    // resolve for a piece that a resolution pushes.
+    [[gnu::noinline]] void resolveWeaker(GameObject* q) { resolve(q); }
 
     void warnOnce(const char* what, const GameObject* m) {
         if (!warned) {
@@ -543,17 +534,17 @@ void GameBoard::resolveX(GameObject* m) {
 
 namespace {
 // One fix-up pass along an axis (fixupAllY, fixupAllX): the pieces' fix-up
-// and side levels, the resolution of each, then PUSHED cleared. The table
-// of positions is taken once for the pass, after the fix-ups (they set
-// levels only), when it pays: it reads every collidable piece once, and
-// saves most of the reads of the queries, one or more per moving piece.
-// A board of a few moving pieces among many walls reads their positions
-// where they are. Both ways find the same contacts.
+// and side levels, the resolution of each, then PUSHED cleared. The board's
+// table of positions is brought up to date once for the pass, after the
+// fix-ups (they set levels only), when it pays: it reads every collidable
+// piece once, and saves most of the reads of the queries, one or more per
+// moving piece. A board of a few moving pieces among many walls reads their
+// positions where they are. Both ways find the same contacts.
 template <bool alongY>
 void fixupAll(GameBoard& board) {
     Bitset s;
     s.intersect(board.mCollidableSet, board.mMobileSet);
-    forEachIndex(s, [&](int i) {
+    s.forEachSet([&](int i) {
         GameObject* p = board.mObjects[i].get();
         if (alongY) {
             p->fixupY();
@@ -562,16 +553,33 @@ void fixupAll(GameBoard& board) {
         }
         p->resetSideLevels();
     });
-    std::optional<PositionTable> positions;
+    PositionTable* table = nullptr;
     if (2 * s.count() > board.mCollidableSet.count()) {
-        positions.emplace(board);
+        table = &board.mPositionTable;
+        table->refresh(board);
     }
-    PositionTable* table = positions ? &*positions : nullptr;
-    forEachIndex(s, [&](int i) {
-        AxisResolver<alongY> r{&board, table};
-        r.resolve(board.mObjects[i].get());
+    AxisResolver<alongY> r{&board, table};
+    s.forEachSet([&](int i) {
+        r.depth = 0;
+        r.warned = false;
+        GameObject* m = board.mObjects[i].get();
+        if (table) {
+            // A piece that touches nothing comes out of its resolution as it
+            // went in but for PUSHED, which the pass clears: it is left alone
+            // at once.
+            Bitset t;
+            switch (r.firstLook(t, m, i)) {
+                case 0: return;
+                case 1: r.resolveTouching(m, i, t); return;
+                default: break;
+            }
+        }
+        r.resolve(m);
     });
-    forEachIndex(s, [&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
+    if (table) {
+        table->endPass();
+    }
+    s.forEachSet([&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
 }
 }  // namespace
 

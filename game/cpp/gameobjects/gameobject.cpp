@@ -268,12 +268,6 @@ void GameObject::setLevels(int level) {
     }
 }
 
-void GameObject::resetSideLevels() {
-    for (int i = 1; i < 5; ++i) {
-        mLevels[i] = mLevels[0];
-    }
-}
-
 bool GameObject::isCollidable() const { return mBoard && mIndex >= 0 && mBoard->mCollidableSet.test(mIndex); }
 
 void GameObject::setCollidable(bool collidable) {

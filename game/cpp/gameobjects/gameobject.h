@@ -157,7 +157,13 @@ public:
 
     // Non-virtual operations.
     void setLevels(int level);
-    void resetSideLevels();
+    // The side levels [1..4] become the own level [0]. Inline: the fix-up
+    // does it for every moving piece twice a tick.
+    void resetSideLevels() {
+        for (int i = 1; i < 5; ++i) {
+            mLevels[i] = mLevels[0];
+        }
+    }
     bool isCollidable() const;
     void setCollidable(bool collidable);
     void setType(int code);
