@@ -10,6 +10,8 @@
 // 18 (updateVelocity); the board lists it in mMobileSet.
 #pragma once
 
+#include <cstdint>
+
 #include "game/cpp/gameobjects/mediaobject.h"
 
 namespace tovak::vantrel {
@@ -51,6 +53,15 @@ public:
     BoardPoint mVelocity;
     BoardPoint mLastVelocity;
     BoardPoint mSpeed;
+
+private:
+    // The bits of a position normalizePosition found in no need of a
+    // change (0: the position (0, 0), which needs none).
+    uint64_t mCleanPosition = 0;
+
+    // updateV / updateH at one of the four orientations: the aligned stop,
+    // the step and the snap along board x (alongX) or y.
+    void moveAlong(bool alongX, bool stops, bool snaps);
 };
 
 }  // namespace tovak::vantrel
