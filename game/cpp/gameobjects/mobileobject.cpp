@@ -139,8 +139,6 @@ void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
     board->addUpdatePhase(18, this, [this] { updateVelocity(); });
 }
 
-bool MobileObject::verticalIsY() const { return mBoard->mOrientation == 0 || mBoard->mOrientation == 1; }
-
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }
 float& MobileObject::verticalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.y : p.x; }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/gameobjects/mediaobject.h"
 
 namespace tovak::vantrel {
@@ -47,7 +48,11 @@ public:
     // The board coordinate on the screen's horizontal / vertical axis.
     float& horizontalCoordinate(BoardPoint& p) const;
     float& verticalCoordinate(BoardPoint& p) const;
-    bool verticalIsY() const;
+    // Inline: every move of every piece asks it.
+    bool verticalIsY() const {
+        const int o = mBoard->mOrientation;
+        return o == 0 || o == 1;
+    }
 
     uint32_t mMobility;
     BoardPoint mVelocity;
