@@ -103,6 +103,18 @@ void MobileObject::updateVelocity() {
     mVelocity.x = mPosition.x - mPrevPosition.x;
     mVelocity.y = mPosition.y - mPrevPosition.y;
     mSpeed = BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)};
+    // A piece that stands still on grid lines keeps the velocity just taken,
+    // +0 (or NaN, from a NaN position): none of the tests below changes it or
+    // the last velocity.
+    const uint64_t here = std::bit_cast<uint64_t>(mPosition);
+    if (here == mOnGridPosition && here == std::bit_cast<uint64_t>(mPrevPosition)) {
+        return;
+    }
+    const bool offX = offGridLine(mPosition.x);
+    const bool offY = offGridLine(mPosition.y);
+    if (!offX && !offY) {
+        mOnGridPosition = here;
+    }
     if (mMobility & RESUMES) {
         if (std::fabs(mVelocity.x) > GRID_EPSILON) {
             mLastVelocity.x = mVelocity.x;
@@ -111,10 +123,10 @@ void MobileObject::updateVelocity() {
             mLastVelocity.y = mVelocity.y;
         }
         // A piece left still off a grid line goes on with its last velocity.
-        if (std::fabs(mVelocity.x) < GRID_EPSILON && offGridLine(mPosition.x)) {
+        if (offX && std::fabs(mVelocity.x) < GRID_EPSILON) {
             mVelocity.x = mLastVelocity.x;
         }
-        if (std::fabs(mVelocity.y) < GRID_EPSILON && offGridLine(mPosition.y)) {
+        if (offY && std::fabs(mVelocity.y) < GRID_EPSILON) {
             mVelocity.y = mLastVelocity.y;
         }
     }

@@ -63,6 +63,9 @@ private:
     // The bits of a position normalizePosition found in no need of a
     // change (0: the position (0, 0), which needs none).
     uint64_t mCleanPosition = 0;
+    // The bits of a position within GRID_EPSILON of a grid line on both axes
+    // (0: (0, 0)), for updateVelocity.
+    uint64_t mOnGridPosition = 0;
 
     // updateV / updateH at one of the four orientations: the aligned stop,
     // the step and the snap along board x (alongX) or y.
