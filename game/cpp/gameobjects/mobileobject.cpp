@@ -77,16 +77,7 @@ inline void snapCoordinate(float& c, float p) {
 
 // Inline here: the phase callbacks below call them once a tick for every
 // mobile piece, and nearly always find nothing to do.
-void MobileObject::normalizePosition() {
-    if (!isOnBoard()) {
-        return;
-    }
-    // Most pieces stand where the last call found them: a position already
-    // found clean needs no test.
-    const uint64_t bits = std::bit_cast<uint64_t>(mPosition);
-    if (bits == mCleanPosition) {
-        return;
-    }
+void MobileObject::normalizeMoved() {
     if (nearGridLineOff(mPosition.x)) {
         normalizeCoordinate(mPosition.x, "normalizing x %f -> %f");
     }
@@ -96,20 +87,7 @@ void MobileObject::normalizePosition() {
     mCleanPosition = std::bit_cast<uint64_t>(mPosition);
 }
 
-void MobileObject::updateVelocity() {
-    if (!isOnBoard()) {
-        return;
-    }
-    mVelocity.x = mPosition.x - mPrevPosition.x;
-    mVelocity.y = mPosition.y - mPrevPosition.y;
-    mSpeed = BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)};
-    // A piece that stands still on grid lines keeps the velocity just taken,
-    // +0 (or NaN, from a NaN position): none of the tests below changes it or
-    // the last velocity.
-    const uint64_t here = std::bit_cast<uint64_t>(mPosition);
-    if (here == mOnGridPosition && here == std::bit_cast<uint64_t>(mPrevPosition)) {
-        return;
-    }
+void MobileObject::settleVelocity(uint64_t here) {
     const bool offX = offGridLine(mPosition.x);
     const bool offY = offGridLine(mPosition.y);
     if (!offX && !offY) {
