@@ -104,12 +104,11 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
         }
     });
     board->addUpdatePhase(25, this, [this] {
-        if (isOnBoard()) {
-            if (mFlags & TELEPORTING) {
-                mFlags |= WAS_TELEPORTING;
-            } else {
-                mFlags &= ~WAS_TELEPORTING;
-            }
+        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
+        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
+        const uint32_t f = mFlags;
+        if (f & ON_BOARD) {
+            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
         }
     });
     getHelpText();
