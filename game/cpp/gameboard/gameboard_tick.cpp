@@ -179,12 +179,47 @@ void GameBoard::updateGameFrame() {
     mRotationStartedThisTick = false;
 }
 
+namespace {
+// The walk of forEachIndex (the next index found before the current one is
+// visited), with the next index taken from the current word while it has
+// one: the move phases walk the mobile set twice a tick.
+template <class F>
+void forEachMobileIndex(const Bitset& set, F visit) {
+    int i = set.findNext(0);
+    while (i != -1) {
+        const unsigned at = unsigned(i);
+        const unsigned w = at / Bitset::BITS;
+        const Bitset::Word above = set.mWords[w] & (~Bitset::Word(1) << (at % Bitset::BITS));
+        int next;
+        if (above) {
+            next = int(w * Bitset::BITS + unsigned(__builtin_ctzll(above)));
+            if (next >= Bitset::N) {
+                next = -1;
+            }
+        } else {
+            next = set.findNext(int((w + 1) * Bitset::BITS));
+        }
+        visit(i);
+        i = next;
+    }
+}
+}  // namespace
+
 void GameBoard::savePreviousPositions() {
-    forEachIndex(mMobileSet, [this](int i) { mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition; });
+    // The visit leaves the set alone: a plain walk of its bits.
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.mWords[w]; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            if (i >= Bitset::N) {
+                break;
+            }
+            mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition;
+        }
+    }
 }
 
 void GameBoard::moveMobilesV() {
-    forEachIndex(mMobileSet, [this](int i) {
+    forEachMobileIndex(mMobileSet, [this](int i) {
         if (mMobiles[i]->isOnBoard()) {
             mMobiles[i]->updateV();
         }
@@ -192,7 +227,7 @@ void GameBoard::moveMobilesV() {
 }
 
 void GameBoard::moveMobilesH() {
-    forEachIndex(mMobileSet, [this](int i) {
+    forEachMobileIndex(mMobileSet, [this](int i) {
         if (mMobiles[i]->isOnBoard()) {
             mMobiles[i]->updateH();
         }

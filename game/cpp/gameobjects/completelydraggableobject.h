@@ -31,6 +31,11 @@ public:
 
     GameObject* mOwner;
 
+    // Whether the cursor holds the piece (SELECTED): canDragH and canDragV
+    // are false without it, so that the owning class's updateV / updateH
+    // may test this first and skip the pull's tests.
+    bool isHeld() const { return (HorizontallyDraggableObject::mOwner->mFlags & GameObject::SELECTED) != 0; }
+
 private:
     // Whether the axis choice lets the horizontal / vertical part pull.
     bool horizontalChosen() const;

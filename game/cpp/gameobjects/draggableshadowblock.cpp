@@ -34,7 +34,7 @@ void DraggableShadowBlock::getHelpText() {
 }
 
 void DraggableShadowBlock::updateV() {
-    if (canDragV()) {
+    if (isHeld() && canDragV()) {
         dragMoveV();
     } else {
         MobileObject::updateV();
@@ -42,7 +42,7 @@ void DraggableShadowBlock::updateV() {
 }
 
 void DraggableShadowBlock::updateH() {
-    if (canDragH()) {
+    if (isHeld() && canDragH()) {
         dragMoveH();
     } else {
         MobileObject::updateH();

@@ -86,7 +86,7 @@ void FreeItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (canDragV()) {
+    if (isHeld() && canDragV()) {
         dragMoveV();
     } else {
         MobileObject::updateV();
@@ -97,7 +97,7 @@ void FreeItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (canDragH()) {
+    if (isHeld() && canDragH()) {
         dragMoveH();
     } else {
         MobileObject::updateH();

@@ -104,12 +104,11 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
         }
     });
     board->addUpdatePhase(25, this, [this] {
-        if (isOnBoard()) {
-            if (mFlags & TELEPORTING) {
-                mFlags |= WAS_TELEPORTING;
-            } else {
-                mFlags &= ~WAS_TELEPORTING;
-            }
+        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
+        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
+        const uint32_t f = mFlags;
+        if (f & ON_BOARD) {
+            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
         }
     });
     getHelpText();
@@ -153,10 +152,17 @@ void GameObject::updateHeading() {
     if (!isOnBoard()) {
         return;
     }
-    StupidObjectInfo& s = mStupidInfo;
+    const StupidObjectInfo& s = mStupidInfo;
     if (s.mNextHeading == orientation::none && s.mHeading == orientation::none) {
         return;
     }
+    turnPicture();
+}
+
+// The rest of updateHeading, apart so that the pieces without a heading leave
+// it at once.
+void GameObject::turnPicture() {
+    StupidObjectInfo& s = mStupidInfo;
     const float now = float(GameBoard::now());
     if (s.mNextHeading != orientation::none && s.mNextHeading != s.mHeading) {
         s.mHeading = s.mNextHeading;
@@ -300,10 +306,12 @@ bool GameObject::overlaps(const GameObject& other) const {
     return withinOneCell(mPosition.x, mPosition.y, other.mPosition);
 }
 
-bool GameObject::isInWay(const GameObject& mover, int direction) const {
+namespace {
+// GameObject::isInWay, inline for the blocking walk.
+inline bool inWay(const BoardPoint& at, const BoardPoint& m, int direction) {
     const float e = GRID_EPSILON;
-    const float x = mPosition.x, y = mPosition.y;
-    const float mx = mover.mPosition.x, my = mover.mPosition.y;
+    const float x = at.x, y = at.y;
+    const float mx = m.x, my = m.y;
     switch (direction) {
         case orientation::north: return y - 1 - e < my && my < y && std::fabs(mx - x) < 1 - e;
         case orientation::south: return y < my && my < y + 1 + e && std::fabs(mx - x) < 1 - e;
@@ -312,17 +320,35 @@ bool GameObject::isInWay(const GameObject& mover, int direction) const {
         default: return false;
     }
 }
+}  // namespace
+
+bool GameObject::isInWay(const GameObject& mover, int direction) const {
+    return inWay(mPosition, mover.mPosition, direction);
+}
 
 bool GameObject::isBlockedLocal(int direction, int level, bool report) {
-    Bitset near;
-    near.intersect(mBoard->getHood(mPosition), mBoard->mCollidableSet);
-    for (int i = near.findNext(0); i != -1; i = near.findNext(i + 1)) {
-        GameObject* p = mBoard->mObjects[i].get();
-        if (!p || p == this) {
-            continue;
-        }
-        if (p->isInWay(*this, direction) && p->blocks(level, direction, this, report)) {
-            return true;
+    // The collidable pieces of the hood as they are when the walk begins (a
+    // blocker's report may change the board), walked bit by bit in index
+    // order.
+    const Bitset& hood = mBoard->getHood(mPosition);
+    const Bitset& collidable = mBoard->mCollidableSet;
+    Bitset::Word near[Bitset::WORDS];
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        near[w] = hood.mWords[w] & collidable.mWords[w];
+    }
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = near[w]; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            if (i >= Bitset::N) {
+                return false;
+            }
+            GameObject* p = mBoard->mObjects[i].get();
+            if (!p || p == this) {
+                continue;
+            }
+            if (inWay(p->mPosition, mPosition, direction) && p->blocks(level, direction, this, report)) {
+                return true;
+            }
         }
     }
     return false;

@@ -202,6 +202,11 @@ public:
     int32_t mPassColor;
     uint32_t mCommandBits;
     std::string mHelpText;
+
+private:
+    // updateHeading of a piece that has a heading: the heading change and
+    // the eased picture angle.
+    void turnPicture();
 };
 
 // The root's help text, which every concrete class replaces.

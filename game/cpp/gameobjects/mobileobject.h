@@ -10,6 +10,11 @@
 // 18 (updateVelocity); the board lists it in mMobileSet.
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/gameobjects/mediaobject.h"
 
 namespace tovak::vantrel {
@@ -39,18 +44,68 @@ public:
     void checkForAlignedStopV();
     void snapH();
     void snapV();
+    // Inline below: the phase callbacks call them for every mobile piece
+    // every tick, and most pieces stand still.
     void normalizePosition();
     void updateVelocity();
 
     // The board coordinate on the screen's horizontal / vertical axis.
     float& horizontalCoordinate(BoardPoint& p) const;
     float& verticalCoordinate(BoardPoint& p) const;
-    bool verticalIsY() const;
+    // Inline: every move of every piece asks it.
+    bool verticalIsY() const {
+        const int o = mBoard->mOrientation;
+        return o == 0 || o == 1;
+    }
 
     uint32_t mMobility;
     BoardPoint mVelocity;
     BoardPoint mLastVelocity;
     BoardPoint mSpeed;
+
+private:
+    // The bits of a position normalizePosition found in no need of a
+    // change (0: the position (0, 0), which needs none).
+    uint64_t mCleanPosition = 0;
+    // The bits of a position within GRID_EPSILON of a grid line on both axes
+    // (0: (0, 0)), for updateVelocity.
+    uint64_t mOnGridPosition = 0;
+
+    // updateV / updateH at one of the four orientations: the aligned stop,
+    // the step and the snap along board x (alongX) or y.
+    void moveAlong(bool alongX, bool stops, bool snaps);
+    // normalizePosition of a position not yet found clean.
+    void normalizeMoved();
+    // updateVelocity of a piece that moved or stands off a grid line: the
+    // last, resumed and fixed velocities. here: the position's bits.
+    void settleVelocity(uint64_t here);
 };
+
+inline void MobileObject::normalizePosition() {
+    if (!isOnBoard()) {
+        return;
+    }
+    // Most pieces stand where the last call found them: a position already
+    // found clean needs no test.
+    if (std::bit_cast<uint64_t>(mPosition) != mCleanPosition) {
+        normalizeMoved();
+    }
+}
+
+inline void MobileObject::updateVelocity() {
+    if (!isOnBoard()) {
+        return;
+    }
+    mVelocity.x = mPosition.x - mPrevPosition.x;
+    mVelocity.y = mPosition.y - mPrevPosition.y;
+    mSpeed = BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)};
+    // A piece that stands still within the tolerance of grid lines keeps the
+    // velocity just taken, +0 (or NaN, from a NaN position): none of the
+    // tests of settleVelocity changes it or the last velocity.
+    const uint64_t here = std::bit_cast<uint64_t>(mPosition);
+    if (here != mOnGridPosition || here != std::bit_cast<uint64_t>(mPrevPosition)) {
+        settleVelocity(here);
+    }
+}
 
 }  // namespace tovak::vantrel

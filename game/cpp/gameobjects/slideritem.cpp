@@ -37,7 +37,7 @@ void SliderItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (canDragV()) {
+    if (isHeld() && canDragV()) {
         dragMoveV();
     } else {
         StupidItem::updateV();
@@ -48,7 +48,7 @@ void SliderItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (canDragH()) {
+    if (isHeld() && canDragH()) {
         dragMoveH();
     } else {
         StupidItem::updateH();
