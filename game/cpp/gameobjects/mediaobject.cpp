@@ -45,11 +45,8 @@ MediaObject::~MediaObject() {}
 
 void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
     if (mShader && mShader->target && g_media) {
-        ShaderParameterOverrider* overrider = mShader->target->overrider.get();
-        const ref<ShaderParameter>& templ = g_media->mTemplateParams[templateIndex];
-        if (overrider->getOverride(templ.get()) != parameter.get()) {
-            overrider->setOverride(templ, parameter);
-        }
+        // One lookup: an override already in place is left as it is.
+        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);
     }
 }
 
@@ -57,7 +54,7 @@ void MediaObject::setRotation(float angle) {
     if (!mRotationParam) {
         return;
     }
-    mRotationParam->setValue(ShaderValue(geom::float3{{0.0f, 0.0f, angle}}));
+    mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
     overrideTemplate(TemplateParam::ROTATION, mRotationParam);
 }
 
@@ -65,7 +62,7 @@ void MediaObject::setScale(float scale) {
     if (!mScaleParam) {
         return;
     }
-    mScaleParam->setValue(ShaderValue(geom::float3{{scale, scale, 1.0f}}));
+    mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
     overrideTemplate(TemplateParam::SCALE, mScaleParam);
 }
 
@@ -73,7 +70,7 @@ void MediaObject::setOffset(float x, float y) {
     if (!mOffsetParam) {
         return;
     }
-    mOffsetParam->setValue(ShaderValue(geom::float3{{-x, -y, 0.0f}}));
+    mOffsetParam->setFloat3(geom::float3{{-x, -y, 0.0f}});
     overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
 }
 
@@ -189,8 +186,7 @@ void MediaObject::startAnimation(const BoardPoint& positionTo, const BoardPoint&
     mAnimTo = positionTo;
     mScaleFrom = mDrawScale = scaleFrom;
     mScaleTo = scaleTo;
-    mRotationFrom = reduceAngle(rotationFrom);
-    mDrawRotation = reduceAngle(rotationFrom);
+    mRotationFrom = mDrawRotation = reduceAngle(rotationFrom);
     mRotationTo = reduceAngle(rotationTo);
     mAnimStart = float(GameBoard::now());
 }

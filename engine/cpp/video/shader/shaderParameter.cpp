@@ -271,7 +271,7 @@ template void ShaderParameter::setFormula<3>(const FormulaVector&);
 template void ShaderParameter::setFormula<4>(const FormulaVector&);
 template void ShaderParameter::setFormula<16>(const FormulaVector&);
 
-bool ShaderParameter::isStaticValue() const {
+bool ShaderParameter::endsAtStaticValue() const {
     const ShaderParameter* p = this;
     for (int depth = 0;; ++depth) {
         switch (p->mType) {
@@ -297,7 +297,7 @@ bool ShaderParameter::isStaticValue() const {
     }
 }
 
-const ShaderValue& ShaderParameter::getStaticValue() const {
+const ShaderValue& ShaderParameter::followToStaticValue() const {
     const ShaderParameter* p = this;
     for (int depth = 0;; ++depth) {
         switch (p->mType) {

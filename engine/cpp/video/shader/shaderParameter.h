@@ -94,6 +94,15 @@ public:
     void checkType(ShaderValueType::t type) const;
 
     void setValue(const ShaderValue& value);
+    // setValue(ShaderValue(value)) written in place: a picture's turn, scale
+    // and shift change every frame.
+    void setFloat3(const geom::float3& value) {
+        if (mValueType != ShaderValueType::float3) {
+            checkType(ShaderValueType::float3);
+        }
+        mValue.setFloat3(value);
+        mType = ShaderParameterType::staticValue;
+    }
     void setSpecialValue(SpecialValueId::t id);
     void setReference(const ref<ShaderParameter>& reference);
     // N is 1, 2, 3, 4 or 16. A vector of constant atoms is evaluated once
@@ -101,8 +110,11 @@ public:
     template <int N>
     void setFormula(const FormulaVector& formula);
 
-    bool isStaticValue() const;
-    const ShaderValue& getStaticValue() const;
+    // Both follow references to the parameter they end at.
+    bool isStaticValue() const { return mType == ShaderParameterType::staticValue || endsAtStaticValue(); }
+    const ShaderValue& getStaticValue() const {
+        return mType == ShaderParameterType::staticValue ? mValue : followToStaticValue();
+    }
 
     // The value the parameter stands for now, after following the context's
     // overrides. The pointer is valid until this parameter (or the one it
@@ -122,6 +134,9 @@ public:
     FormulaVector mFormula;
 
 private:
+    bool endsAtStaticValue() const;
+    const ShaderValue& followToStaticValue() const;
+
     ShaderParameter() : mType(0), mValueType(ShaderValueType::none), mSpecialId(SpecialValueId::mvp) {}
 };
 
