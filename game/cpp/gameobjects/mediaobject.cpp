@@ -74,11 +74,33 @@ void MediaObject::setOffset(float x, float y) {
     overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
 }
 
+float MediaObject::computeRotation() const {
+    float r = mBaseRotation;
+    if ((mFlags & ROTATES_WITH_BOARD) && mBoard) {
+        r += mBoard->getBoardAngle();
+    }
+    r += mStupidInfo.mAngle + mExtraRotation;
+    return reduceAngle(r);
+}
+
 void MediaObject::place() {
     if (!isOnBoard()) {
         return;
     }
-    startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo, mScale, mScaleTo);
+    // startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo,
+    // mScale, mScaleTo) written out for the tick: the new animation starts
+    // where the last one was headed. computeRotation's angle is reduced
+    // already.
+    const float rotationTo = computeRotation();
+    const float rotationFrom = reduceAngle(mRotationTo);
+    mAnimFrom = mAnimTo;
+    mDrawPosition = mAnimTo;
+    mAnimTo = mPosition;
+    mScaleFrom = mDrawScale = mScaleTo;
+    mScaleTo = mScale;
+    mRotationFrom = mDrawRotation = rotationFrom;
+    mRotationTo = rotationTo;
+    mAnimStart = float(GameBoard::now());
 }
 
 void MediaObject::updateVisual() { animate(); }
@@ -196,15 +218,6 @@ void MediaObject::startMove(const BoardPoint& positionTo, const BoardPoint& posi
     mDrawPosition = positionFrom;
     mAnimTo = positionTo;
     mAnimStart = float(GameBoard::now());
-}
-
-float MediaObject::computeRotation() const {
-    float r = mBaseRotation;
-    if ((mFlags & ROTATES_WITH_BOARD) && mBoard) {
-        r += mBoard->getBoardAngle();
-    }
-    r += mStupidInfo.mAngle + mExtraRotation;
-    return reduceAngle(r);
 }
 
 void MediaObject::setTurnAngle(float angle) {
