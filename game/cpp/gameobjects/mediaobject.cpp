@@ -74,14 +74,19 @@ void MediaObject::setOffset(float x, float y) {
     overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
 }
 
-float MediaObject::computeRotation() const {
-    float r = mBaseRotation;
-    if ((mFlags & ROTATES_WITH_BOARD) && mBoard) {
-        r += mBoard->getBoardAngle();
+namespace {
+// computeRotation, inline for place.
+inline float rotationOf(const MediaObject& o) {
+    float r = o.mBaseRotation;
+    if ((o.mFlags & GameObject::ROTATES_WITH_BOARD) && o.mBoard) {
+        r += o.mBoard->getBoardAngle();
     }
-    r += mStupidInfo.mAngle + mExtraRotation;
+    r += o.mStupidInfo.mAngle + o.mExtraRotation;
     return reduceAngle(r);
 }
+}  // namespace
+
+float MediaObject::computeRotation() const { return rotationOf(*this); }
 
 void MediaObject::place() {
     if (!isOnBoard()) {
@@ -91,7 +96,7 @@ void MediaObject::place() {
     // mScale, mScaleTo) written out for the tick: the new animation starts
     // where the last one was headed. computeRotation's angle is reduced
     // already.
-    const float rotationTo = computeRotation();
+    const float rotationTo = rotationOf(*this);
     const float rotationFrom = reduceAngle(mRotationTo);
     mAnimFrom = mAnimTo;
     mDrawPosition = mAnimTo;
