@@ -177,6 +177,18 @@ TEST(ShaderParameterOverrider, EntriesAndClones) {
     EXPECT_EQ(copy->getOverride(a.get()), nullptr);
     o->setOverride(a, P());
     EXPECT_EQ(o->getOverride(a.get()), nullptr);
+
+    // Several entries: removing one leaves the others and their order of
+    // insertion does not matter to a lookup.
+    P d = staticFloat4(4), e = staticFloat4(5);
+    o->setOverride(a, b);
+    o->setOverride(cc, d);
+    o->setOverride(d, e);
+    o->removeOverride(cc);
+    EXPECT_EQ(o->size(), 2u);
+    EXPECT_EQ(o->getOverride(a.get()), b.get());
+    EXPECT_EQ(o->getOverride(cc.get()), nullptr);
+    EXPECT_EQ(o->getOverride(d.get()), e.get());
 }
 
 TEST(ShaderParameter, CloneAndCycles) {

@@ -352,23 +352,23 @@ void ShaderParameterOverrider::setOverride(const ref<ShaderParameter>& overridde
         return;
     }
     // Pieces that share a shader set its overrides in turn every frame: an
-    // existing entry only changes its replacement, without copying the pair
-    // of counting references.
-    auto it = mOverrides.find(overridden.get());
-    if (it == mOverrides.end()) {
-        mOverrides.emplace(overridden.get(), std::make_pair(overridden, replacement));
-    } else if (it->second.second != replacement) {
-        it->second.second = replacement;
+    // existing entry only changes its replacement, and only when it differs.
+    if (Entry* e = find(overridden.get())) {
+        if (e->replacement != replacement) {
+            e->replacement = replacement;
+        }
+        return;
     }
+    mOverrides.push_back(Entry{overridden, replacement});
 }
 
 void ShaderParameterOverrider::removeOverride(const ref<ShaderParameter>& overridden) {
-    mOverrides.erase(overridden.get());
-}
-
-ShaderParameter* ShaderParameterOverrider::getOverride(const ShaderParameter* parameter) const {
-    auto it = mOverrides.find(parameter);
-    return it == mOverrides.end() ? nullptr : it->second.second.get();
+    for (auto it = mOverrides.begin(); it != mOverrides.end(); ++it) {
+        if (it->overridden == overridden) {
+            mOverrides.erase(it);
+            return;
+        }
+    }
 }
 
 ref<ShaderParameterOverrider> ShaderParameterOverrider::clone() const {

@@ -155,13 +155,34 @@ public:
     void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
     void removeOverride(const ref<ShaderParameter>& overridden);
     // The replacement, or null.
-    ShaderParameter* getOverride(const ShaderParameter* parameter) const;
+    ShaderParameter* getOverride(const ShaderParameter* parameter) const {
+        const Entry* e = find(parameter);
+        return e ? e->replacement.get() : nullptr;
+    }
     size_t size() const { return mOverrides.size(); }
 
     ref<ShaderParameterOverrider> clone() const;
 
 private:
-    std::map<const ShaderParameter*, std::pair<ref<ShaderParameter>, ref<ShaderParameter>>> mOverrides;
+    // A drawable overrides a handful of template parameters: the entries
+    // stand in a short list, searched by the overridden parameter's address.
+    struct Entry {
+        ref<ShaderParameter> overridden;
+        ref<ShaderParameter> replacement;
+    };
+    const Entry* find(const ShaderParameter* parameter) const {
+        for (const Entry& e : mOverrides) {
+            if (e.overridden.get() == parameter) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+    Entry* find(const ShaderParameter* parameter) {
+        return const_cast<Entry*>(static_cast<const ShaderParameterOverrider*>(this)->find(parameter));
+    }
+
+    std::vector<Entry> mOverrides;
 };
 
 }  // namespace tovak::engine::video::shader
