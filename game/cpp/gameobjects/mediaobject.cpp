@@ -43,7 +43,7 @@ MediaObject::MediaObject()
 
 MediaObject::~MediaObject() {}
 
-void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
+inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
     if (mShader && mShader->target && g_media) {
         // One lookup: an override already in place is left as it is.
         mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);

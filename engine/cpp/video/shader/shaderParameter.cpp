@@ -342,21 +342,13 @@ ShaderParameterOverrider::ShaderParameterOverrider() {}
 
 ShaderParameterOverrider::~ShaderParameterOverrider() {}
 
-void ShaderParameterOverrider::setOverride(const ref<ShaderParameter>& overridden,
-                                           const ref<ShaderParameter>& replacement) {
+void ShaderParameterOverrider::addOrRemoveOverride(const ref<ShaderParameter>& overridden,
+                                                   const ref<ShaderParameter>& replacement) {
     if (!overridden) {
         throw NullPointerException();
     }
     if (!replacement) {
         removeOverride(overridden);
-        return;
-    }
-    // Pieces that share a shader set its overrides in turn every frame: an
-    // existing entry only changes its replacement, and only when it differs.
-    if (Entry* e = find(overridden.get())) {
-        if (e->replacement != replacement) {
-            e->replacement = replacement;
-        }
         return;
     }
     mOverrides.push_back(Entry{overridden, replacement});

@@ -152,7 +152,20 @@ public:
     ~ShaderParameterOverrider() override;
 
     // A null replacement removes the entry. The types are not compared.
-    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
+    // Pieces that share a shader set its overrides in turn every frame: an
+    // existing entry only changes its replacement, and only when it differs
+    // (inline, as every picture sets its overrides each frame).
+    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement) {
+        // No entry has a null parameter: a null one goes on to the checks.
+        Entry* e = replacement ? find(overridden.get()) : nullptr;
+        if (e) {
+            if (e->replacement != replacement) {
+                e->replacement = replacement;
+            }
+            return;
+        }
+        addOrRemoveOverride(overridden, replacement);
+    }
     void removeOverride(const ref<ShaderParameter>& overridden);
     // The replacement, or null.
     ShaderParameter* getOverride(const ShaderParameter* parameter) const {
@@ -164,6 +177,10 @@ public:
     ref<ShaderParameterOverrider> clone() const;
 
 private:
+    // setOverride without an entry to change: the checks, a new entry or a
+    // removal.
+    void addOrRemoveOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
+
     // A drawable overrides a handful of template parameters: the entries
     // stand in a short list, searched by the overridden parameter's address.
     struct Entry {
