@@ -138,6 +138,8 @@ TEST(ShaderParameter, TypeMismatchesNameBothTypes) {
          "tovak::KeyException: SpecialValueId '10'"},
         {"setValue boolean on float4", [] { slot(ShaderValueType::float4)->setValue(ShaderValue(true)); },
          "tovak::InvalidArgumentException: expected type 'float4', found type 'boolean'"},
+        {"setFloat3 on float4", [] { slot(ShaderValueType::float4)->setFloat3(geom::float3{{1, 2, 3}}); },
+         "tovak::InvalidArgumentException: expected type 'float4', found type 'float3'"},
         {"setReference float4 on texture2d",
          [] { slot(ShaderValueType::texture2d)->setReference(staticFloat4(1)); },
          "tovak::InvalidArgumentException: expected type 'texture2d', found type 'float4'"},
@@ -157,8 +159,14 @@ TEST(ShaderParameter, TypeMismatchesNameBothTypes) {
     // The parameter is unchanged after a failed setter.
     P p = staticFloat4(7);
     EXPECT_THROW(p->setValue(ShaderValue(1.0f)), InvalidArgumentException);
+    EXPECT_THROW(p->setFloat3(geom::float3{{1, 2, 3}}), InvalidArgumentException);
     EXPECT_EQ(p->mType, ShaderParameterType::staticValue);
     EXPECT_EQ(p->getStaticValue().getFloat4()[0], 7.0f);
+    // Written in place, a slot becomes a static value.
+    P q = slot(ShaderValueType::float3);
+    q->setFloat3(geom::float3{{1, 2, 3}});
+    ASSERT_TRUE(q->isStaticValue());
+    EXPECT_EQ(q->getStaticValue().getFloat3()[2], 3.0f);
 }
 
 TEST(ShaderParameterOverrider, EntriesAndClones) {
@@ -177,6 +185,18 @@ TEST(ShaderParameterOverrider, EntriesAndClones) {
     EXPECT_EQ(copy->getOverride(a.get()), nullptr);
     o->setOverride(a, P());
     EXPECT_EQ(o->getOverride(a.get()), nullptr);
+
+    // Several entries: removing one leaves the others and their order of
+    // insertion does not matter to a lookup.
+    P d = staticFloat4(4), e = staticFloat4(5);
+    o->setOverride(a, b);
+    o->setOverride(cc, d);
+    o->setOverride(d, e);
+    o->removeOverride(cc);
+    EXPECT_EQ(o->size(), 2u);
+    EXPECT_EQ(o->getOverride(a.get()), b.get());
+    EXPECT_EQ(o->getOverride(cc.get()), nullptr);
+    EXPECT_EQ(o->getOverride(d.get()), e.get());
 }
 
 TEST(ShaderParameter, CloneAndCycles) {

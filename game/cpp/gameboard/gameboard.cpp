@@ -68,10 +68,6 @@ geom::matrix textPlacement(float lineHeight, float x, float y) {
 
 }  // namespace
 
-double GameBoard::now() {
-    return engine::gEngineInstance ? double(engine::gEngineInstance->getLastUpdateTime()) : 0.0;
-}
-
 float GameBoard::orientationAngle(int o) {
     switch (o) {
         case 0: return 0.0f;

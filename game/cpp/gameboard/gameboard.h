@@ -190,8 +190,10 @@ public:
     void resolveX(GameObject* m);
     // The group the pieces' pictures go into (it turns with the board).
     engine::video::EntityGroup* getPieceGroup() const { return mBoardGroup.get(); }
-    // The loop time of the engine.
-    static double now();
+    // The loop time of the engine (inline: every placed picture reads it).
+    static double now() {
+        return engine::gEngineInstance ? double(engine::gEngineInstance->getLastUpdateTime()) : 0.0;
+    }
     // The board's angle of an orientation 0..3.
     static float orientationAngle(int o);
 

@@ -6,7 +6,10 @@
 namespace tovak::vantrel {
 
 namespace {
-const PestKind& kind() { return pestKind(110); }
+const PestKind& kind() {
+    static const PestKind& k = pestKind(110);
+    return k;
+}
 }  // namespace
 
 FallingItem::FallingItem(int colour) : Item(colour) {}

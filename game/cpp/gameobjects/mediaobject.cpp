@@ -43,13 +43,10 @@ MediaObject::MediaObject()
 
 MediaObject::~MediaObject() {}
 
-void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
+inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
     if (mShader && mShader->target && g_media) {
-        ShaderParameterOverrider* overrider = mShader->target->overrider.get();
-        const ref<ShaderParameter>& templ = g_media->mTemplateParams[templateIndex];
-        if (overrider->getOverride(templ.get()) != parameter.get()) {
-            overrider->setOverride(templ, parameter);
-        }
+        // One lookup: an override already in place is left as it is.
+        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);
     }
 }
 
@@ -57,7 +54,7 @@ void MediaObject::setRotation(float angle) {
     if (!mRotationParam) {
         return;
     }
-    mRotationParam->setValue(ShaderValue(geom::float3{{0.0f, 0.0f, angle}}));
+    mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
     overrideTemplate(TemplateParam::ROTATION, mRotationParam);
 }
 
@@ -65,7 +62,7 @@ void MediaObject::setScale(float scale) {
     if (!mScaleParam) {
         return;
     }
-    mScaleParam->setValue(ShaderValue(geom::float3{{scale, scale, 1.0f}}));
+    mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
     overrideTemplate(TemplateParam::SCALE, mScaleParam);
 }
 
@@ -73,15 +70,42 @@ void MediaObject::setOffset(float x, float y) {
     if (!mOffsetParam) {
         return;
     }
-    mOffsetParam->setValue(ShaderValue(geom::float3{{-x, -y, 0.0f}}));
+    mOffsetParam->setFloat3(geom::float3{{-x, -y, 0.0f}});
     overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
 }
+
+namespace {
+// computeRotation, inline for place.
+inline float rotationOf(const MediaObject& o) {
+    float r = o.mBaseRotation;
+    if ((o.mFlags & GameObject::ROTATES_WITH_BOARD) && o.mBoard) {
+        r += o.mBoard->getBoardAngle();
+    }
+    r += o.mStupidInfo.mAngle + o.mExtraRotation;
+    return reduceAngle(r);
+}
+}  // namespace
+
+float MediaObject::computeRotation() const { return rotationOf(*this); }
 
 void MediaObject::place() {
     if (!isOnBoard()) {
         return;
     }
-    startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo, mScale, mScaleTo);
+    // startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo,
+    // mScale, mScaleTo) written out for the tick: the new animation starts
+    // where the last one was headed. computeRotation's angle is reduced
+    // already.
+    const float rotationTo = rotationOf(*this);
+    const float rotationFrom = reduceAngle(mRotationTo);
+    mAnimFrom = mAnimTo;
+    mDrawPosition = mAnimTo;
+    mAnimTo = mPosition;
+    mScaleFrom = mDrawScale = mScaleTo;
+    mScaleTo = mScale;
+    mRotationFrom = mDrawRotation = rotationFrom;
+    mRotationTo = rotationTo;
+    mAnimStart = float(GameBoard::now());
 }
 
 void MediaObject::updateVisual() { animate(); }
@@ -189,8 +213,7 @@ void MediaObject::startAnimation(const BoardPoint& positionTo, const BoardPoint&
     mAnimTo = positionTo;
     mScaleFrom = mDrawScale = scaleFrom;
     mScaleTo = scaleTo;
-    mRotationFrom = reduceAngle(rotationFrom);
-    mDrawRotation = reduceAngle(rotationFrom);
+    mRotationFrom = mDrawRotation = reduceAngle(rotationFrom);
     mRotationTo = reduceAngle(rotationTo);
     mAnimStart = float(GameBoard::now());
 }
@@ -200,15 +223,6 @@ void MediaObject::startMove(const BoardPoint& positionTo, const BoardPoint& posi
     mDrawPosition = positionFrom;
     mAnimTo = positionTo;
     mAnimStart = float(GameBoard::now());
-}
-
-float MediaObject::computeRotation() const {
-    float r = mBaseRotation;
-    if ((mFlags & ROTATES_WITH_BOARD) && mBoard) {
-        r += mBoard->getBoardAngle();
-    }
-    r += mStupidInfo.mAngle + mExtraRotation;
-    return reduceAngle(r);
 }
 
 void MediaObject::setTurnAngle(float angle) {

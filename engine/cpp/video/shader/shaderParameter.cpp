@@ -271,7 +271,7 @@ template void ShaderParameter::setFormula<3>(const FormulaVector&);
 template void ShaderParameter::setFormula<4>(const FormulaVector&);
 template void ShaderParameter::setFormula<16>(const FormulaVector&);
 
-bool ShaderParameter::isStaticValue() const {
+bool ShaderParameter::endsAtStaticValue() const {
     const ShaderParameter* p = this;
     for (int depth = 0;; ++depth) {
         switch (p->mType) {
@@ -297,7 +297,7 @@ bool ShaderParameter::isStaticValue() const {
     }
 }
 
-const ShaderValue& ShaderParameter::getStaticValue() const {
+const ShaderValue& ShaderParameter::followToStaticValue() const {
     const ShaderParameter* p = this;
     for (int depth = 0;; ++depth) {
         switch (p->mType) {
@@ -342,8 +342,8 @@ ShaderParameterOverrider::ShaderParameterOverrider() {}
 
 ShaderParameterOverrider::~ShaderParameterOverrider() {}
 
-void ShaderParameterOverrider::setOverride(const ref<ShaderParameter>& overridden,
-                                           const ref<ShaderParameter>& replacement) {
+void ShaderParameterOverrider::addOrRemoveOverride(const ref<ShaderParameter>& overridden,
+                                                   const ref<ShaderParameter>& replacement) {
     if (!overridden) {
         throw NullPointerException();
     }
@@ -351,24 +351,16 @@ void ShaderParameterOverrider::setOverride(const ref<ShaderParameter>& overridde
         removeOverride(overridden);
         return;
     }
-    // Pieces that share a shader set its overrides in turn every frame: an
-    // existing entry only changes its replacement, without copying the pair
-    // of counting references.
-    auto it = mOverrides.find(overridden.get());
-    if (it == mOverrides.end()) {
-        mOverrides.emplace(overridden.get(), std::make_pair(overridden, replacement));
-    } else if (it->second.second != replacement) {
-        it->second.second = replacement;
-    }
+    mOverrides.push_back(Entry{overridden, replacement});
 }
 
 void ShaderParameterOverrider::removeOverride(const ref<ShaderParameter>& overridden) {
-    mOverrides.erase(overridden.get());
-}
-
-ShaderParameter* ShaderParameterOverrider::getOverride(const ShaderParameter* parameter) const {
-    auto it = mOverrides.find(parameter);
-    return it == mOverrides.end() ? nullptr : it->second.second.get();
+    for (auto it = mOverrides.begin(); it != mOverrides.end(); ++it) {
+        if (it->overridden == overridden) {
+            mOverrides.erase(it);
+            return;
+        }
+    }
 }
 
 ref<ShaderParameterOverrider> ShaderParameterOverrider::clone() const {

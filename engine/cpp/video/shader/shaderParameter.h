@@ -94,6 +94,15 @@ public:
     void checkType(ShaderValueType::t type) const;
 
     void setValue(const ShaderValue& value);
+    // setValue(ShaderValue(value)) written in place: a picture's turn, scale
+    // and shift change every frame.
+    void setFloat3(const geom::float3& value) {
+        if (mValueType != ShaderValueType::float3) {
+            checkType(ShaderValueType::float3);
+        }
+        mValue.setFloat3(value);
+        mType = ShaderParameterType::staticValue;
+    }
     void setSpecialValue(SpecialValueId::t id);
     void setReference(const ref<ShaderParameter>& reference);
     // N is 1, 2, 3, 4 or 16. A vector of constant atoms is evaluated once
@@ -101,8 +110,11 @@ public:
     template <int N>
     void setFormula(const FormulaVector& formula);
 
-    bool isStaticValue() const;
-    const ShaderValue& getStaticValue() const;
+    // Both follow references to the parameter they end at.
+    bool isStaticValue() const { return mType == ShaderParameterType::staticValue || endsAtStaticValue(); }
+    const ShaderValue& getStaticValue() const {
+        return mType == ShaderParameterType::staticValue ? mValue : followToStaticValue();
+    }
 
     // The value the parameter stands for now, after following the context's
     // overrides. The pointer is valid until this parameter (or the one it
@@ -122,6 +134,9 @@ public:
     FormulaVector mFormula;
 
 private:
+    bool endsAtStaticValue() const;
+    const ShaderValue& followToStaticValue() const;
+
     ShaderParameter() : mType(0), mValueType(ShaderValueType::none), mSpecialId(SpecialValueId::mvp) {}
 };
 
@@ -137,16 +152,54 @@ public:
     ~ShaderParameterOverrider() override;
 
     // A null replacement removes the entry. The types are not compared.
-    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
+    // Pieces that share a shader set its overrides in turn every frame: an
+    // existing entry only changes its replacement, and only when it differs
+    // (inline, as every picture sets its overrides each frame).
+    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement) {
+        // No entry has a null parameter: a null one goes on to the checks.
+        Entry* e = replacement ? find(overridden.get()) : nullptr;
+        if (e) {
+            if (e->replacement != replacement) {
+                e->replacement = replacement;
+            }
+            return;
+        }
+        addOrRemoveOverride(overridden, replacement);
+    }
     void removeOverride(const ref<ShaderParameter>& overridden);
     // The replacement, or null.
-    ShaderParameter* getOverride(const ShaderParameter* parameter) const;
+    ShaderParameter* getOverride(const ShaderParameter* parameter) const {
+        const Entry* e = find(parameter);
+        return e ? e->replacement.get() : nullptr;
+    }
     size_t size() const { return mOverrides.size(); }
 
     ref<ShaderParameterOverrider> clone() const;
 
 private:
-    std::map<const ShaderParameter*, std::pair<ref<ShaderParameter>, ref<ShaderParameter>>> mOverrides;
+    // setOverride without an entry to change: the checks, a new entry or a
+    // removal.
+    void addOrRemoveOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement);
+
+    // A drawable overrides a handful of template parameters: the entries
+    // stand in a short list, searched by the overridden parameter's address.
+    struct Entry {
+        ref<ShaderParameter> overridden;
+        ref<ShaderParameter> replacement;
+    };
+    const Entry* find(const ShaderParameter* parameter) const {
+        for (const Entry& e : mOverrides) {
+            if (e.overridden.get() == parameter) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
+    Entry* find(const ShaderParameter* parameter) {
+        return const_cast<Entry*>(static_cast<const ShaderParameterOverrider*>(this)->find(parameter));
+    }
+
+    std::vector<Entry> mOverrides;
 };
 
 }  // namespace tovak::engine::video::shader

@@ -161,11 +161,6 @@ void ShaderValue::setFloat2(const geom::float2& f) {
     mType = ShaderValueType::float2;
 }
 
-void ShaderValue::setFloat3(const geom::float3& f) {
-    std::memcpy(&mData, f.v, sizeof f.v);
-    mType = ShaderValueType::float3;
-}
-
 void ShaderValue::setFloat4(const geom::float4& f) {
     std::memcpy(&mData, f.v, sizeof f.v);
     mType = ShaderValueType::float4;
@@ -269,10 +264,6 @@ TextureMinFilter::t ShaderValue::getTextureMinFilter() const {
 TextureMagFilter::t ShaderValue::getTextureMagFilter() const {
     TE_CHECK(textureMagFilter);
     return wordAs<TextureMagFilter::t>(mData);
-}
-ITexture* ShaderValue::getTexture2d() const {
-    TE_CHECK(texture2d);
-    return mTexture.get();
 }
 
 #undef TE_CHECK

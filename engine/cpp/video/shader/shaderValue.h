@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -157,7 +158,10 @@ public:
     void setBoolean(bool b);
     void setFloat1(float f);
     void setFloat2(const geom::float2& f);
-    void setFloat3(const geom::float3& f);
+    void setFloat3(const geom::float3& f) {
+        std::memcpy(&mData, f.v, sizeof f.v);
+        mType = ShaderValueType::float3;
+    }
     void setFloat4(const geom::float4& f);
     void setFloat4x4(const geom::matrix& m);
     void setCompareFunc(CompareFunc::t v);
@@ -187,7 +191,12 @@ public:
     TextureAddressFunc::t getTextureAddressFunc() const;
     TextureMinFilter::t getTextureMinFilter() const;
     TextureMagFilter::t getTextureMagFilter() const;
-    ITexture* getTexture2d() const;
+    ITexture* getTexture2d() const {
+        if (mType != ShaderValueType::texture2d) {
+            requireType(ShaderValueType::texture2d, "value's type is not ShaderValueType::texture2d");
+        }
+        return mTexture.get();
+    }
 
     ShaderValueType::t getType() const { return mType; }
 
