@@ -26,7 +26,8 @@ public:
 
     // Slots, in order.
     virtual void markToDie(bool fromColor);
-    virtual void checkColorMatch();
+    // Final: the phase callbacks call it directly.
+    virtual void checkColorMatch() final;
 
     void attachItem();
     void propagateMatch();
@@ -53,10 +54,16 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
-    // The collidable pieces in the owner's hood, of its colour when that is
-    // an item colour.
-    void nearOfColour(Bitset& out) const;
+    // The candidates of the colour rule: the collidable pieces in the
+    // owner's hood but the owner itself, of its colour when that is an item
+    // colour, none when its colour is not one; whether there is any.
+    bool nearOfColour(Bitset& out) const;
     ref<engine::video::shader::ShaderParameter> mFrameParam;
+    // The hood cell of the owner's board for the position mHoodAt (bit for
+    // bit), as nearOfColour last looked it up; null until the first look-up
+    // after attach.
+    mutable BoardPoint mHoodAt;
+    mutable const Bitset* mHoodCell;
 };
 
 }  // namespace tovak::vantrel
