@@ -26,8 +26,7 @@ public:
 
     // Slots, in order.
     virtual void markToDie(bool fromColor);
-    // Final: the phase callbacks call it directly.
-    virtual void checkColorMatch() final;
+    virtual void checkColorMatch();
 
     void attachItem();
     void propagateMatch();
@@ -54,10 +53,16 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
+    // checkColorMatch, inline in the phase callbacks, which run it for every
+    // item twice a tick.
+    [[gnu::always_inline]] void checkColorMatchHere();
     // The candidates of the colour rule: the collidable pieces in the
     // owner's hood but the owner itself, of its colour when that is an item
     // colour, none when its colour is not one; whether there is any.
-    bool nearOfColour(Bitset& out) const;
+    [[gnu::always_inline]] bool nearOfColour(Bitset& out) const;
+    // The rest of checkColorMatch once there are candidates: the first
+    // partner one cell apart, or crossed, marks the owner.
+    [[gnu::noinline]] void matchAmong(const Bitset& candidates);
     ref<engine::video::shader::ShaderParameter> mFrameParam;
     // The hood cell of the owner's board for the position mHoodAt (bit for
     // bit), as nearOfColour last looked it up; null until the first look-up
