@@ -1,7 +1,9 @@
 // The board's spatial model and the type table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameobjectlist/gameobjectlist.h"
@@ -127,6 +129,40 @@ TEST_F(BoardSpace, HoodFootprintsAndQueries) {
     // Found from within 1.5 cells on each axis, half-open.
     EXPECT_TRUE(b.getHood(BoardPoint{1.49f, 1.49f}).test(0));
     EXPECT_FALSE(b.getHood(BoardPoint{1.5f, 0}).test(0));
+}
+
+TEST_F(BoardSpace, RehoodLeavesTheCellsAFreshHoodWouldHave) {
+    // rehood changes only the cells in which a piece's footprints differ:
+    // after every move of a walk (small steps along one axis and both,
+    // standing still, jumps, partly and wholly off the grid) the hood must
+    // equal one built afresh from the positions.
+    BoardFixture f;
+    f.start({"a.a", "..."});
+    GameBoard& b = f.board();
+    GameObject* walker = f.piece(0);
+    const BoardPoint walk[] = {{3.0f, 3.0f},  {3.2f, 3.0f},  {3.6f, 3.1f},   {4.0f, 3.5f},   {4.0f, 3.5f},
+                               {4.0f, 4.45f}, {5.5f, 5.5f},  {0.0f, 0.0f},   {-0.5f, 0.2f},  {0.3f, -2.0f},
+                               {0.3f, -5.0f}, {0.3f, -4.0f}, {14.0f, 14.0f}, {13.9f, 14.0f}, {14.6f, 13.4f},
+                               {2.0f, 1.0f},  {1.0f, 1.0f},  {350.0f, 2.0f}, {7.0f, 7.0f},   {7.49f, 6.51f}};
+    for (const BoardPoint& to : walk) {
+        walker->mPrevPosition = walker->mPosition;
+        walker->mPosition = to;
+        b.rehood(walker);
+        std::vector<Bitset> kept(&b.mHood[0][0], &b.mHood[0][0] + GameBoard::HOOD_SIZE * GameBoard::HOOD_SIZE);
+        std::vector<GameBoard::HoodMark> marks(std::begin(b.mHoodMarks), std::end(b.mHoodMarks));
+        b.initHood();
+        for (int x = 0; x < GameBoard::HOOD_SIZE; ++x) {
+            for (int y = 0; y < GameBoard::HOOD_SIZE; ++y) {
+                const Bitset& fresh = b.mHood[x][y];
+                const Bitset& moved = kept[size_t(x * GameBoard::HOOD_SIZE + y)];
+                ASSERT_EQ(fresh.test(walker->mIndex), moved.test(walker->mIndex))
+                    << "at " << to.x << "," << to.y << " cell " << x << "," << y;
+            }
+        }
+        // Go on from the hood rehood made, marks and all.
+        std::copy(kept.begin(), kept.end(), &b.mHood[0][0]);
+        std::copy(marks.begin(), marks.end(), std::begin(b.mHoodMarks));
+    }
 }
 
 TEST_F(BoardSpace, TouchingExcludesItselfAndPiecesOneCellAway) {

@@ -65,6 +65,22 @@ TEST_F(BoardItems, AKillerMarkedPartnerDoesNotCountAColourMarkedOneDoes) {
     EXPECT_TRUE(g.at(0, 1)->mGonnaDieThisFrameFromColor);
 }
 
+TEST_F(BoardItems, TheColourCheckLooksWhereTheItemStandsNow) {
+    // The check keeps the hood cell of its last position: after a move it
+    // must look at the new one.
+    BoardFixture f;
+    f.start({"5..5", "####"});
+    GameObject* a = f.at(0, 1);
+    ASSERT_TRUE(a);
+    itemAt(f, 0, 1)->checkColorMatch();
+    EXPECT_FALSE(a->mGonnaDieThisFrameFromColor);
+    a->mPosition = a->mPrevPosition = BoardPoint{2, 1};
+    f.board().initHood();
+    dynamic_cast<Item*>(a)->checkColorMatch();
+    EXPECT_TRUE(a->mGonnaDieThisFrameFromColor);
+    EXPECT_TRUE(f.at(3, 1)->mGonnaDieThisFrameFromColor);
+}
+
 TEST_F(BoardItems, ItemsPassingEachOtherMeetHalfway) {
     BoardFixture f;
     f.start({"5...5", "....."});

@@ -746,6 +746,23 @@ TEST_F(BoardTiles, TwoSpinnerTilesInOneTickTurnToTheSmallerOrientation) {
     }
 }
 
+TEST_F(BoardTiles, AMovedTileScansItsNewCell) {
+    // A tile keeps the hood cell of its last scan: moved under a rock, it
+    // must find the rock there.
+    BoardFixture f;
+    f.start({"X.o", "###"}, PlayOptions(), tiles());
+    GameBoard& b = f.board();
+    GameObject* tile = f.at(0, 1);
+    ASSERT_TRUE(tile);
+    f.step(3);
+    ASSERT_FALSE(b.mRotating);
+    tile->mPosition = tile->mPrevPosition = BoardPoint{2, 1};
+    b.initHood();
+    f.step();
+    EXPECT_TRUE(b.mRotating);
+    EXPECT_EQ(b.mPendingOrientation, orientation::west);
+}
+
 TEST_F(BoardTiles, DraggableArrowTilesAreDraggedLikeGravel) {
     for (const char* name : {"draggable_n_redir", "draggable_w_spintile"}) {
         BoardFixture f;

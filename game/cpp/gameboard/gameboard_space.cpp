@@ -1,10 +1,12 @@
 // GameBoard's spatial model: the hood, directions, rotation, colour
 // permutation and counters.
 #include <cmath>
+#include <cstring>
 
 #include "game/cpp/cursor/cursor.h"
 #include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/gameobjects/mediaobject.h"
+#include "game/cpp/gameobjects/mobileobject.h"
 #include "game/cpp/media/media_globals.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
@@ -67,6 +69,42 @@ void markFootprint(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], c
     }
 }
 
+// Clears (value false) or sets the index in the half cells of from that are
+// not in but: markFootprint(from) where but is known to hold the index
+// already (set) or to be set right after (clear).
+void markFootprintBut(Bitset (&hood)[GameBoard::HOOD_SIZE][GameBoard::HOOD_SIZE], const Footprint& from,
+                      const Footprint& but, int index, bool value) {
+    const int word = Bitset::wordOf(index);
+    const Bitset::Word bit = Bitset::bitOf(index);
+    const Bitset::Word keep = value ? ~Bitset::Word(0) : ~bit;
+    const Bitset::Word add = value ? bit : 0;
+    auto mark = [&](int x, int y0, int y1) {
+        Bitset* column = hood[x];
+        for (int y = y0; y <= y1; ++y) {
+            column[y].mWords[word] = (column[y].mWords[word] & keep) | add;
+        }
+    };
+    // The columns of from that but lacks, whole; ix0..ix1 are the columns
+    // both have (none when ix0 > ix1).
+    const int ix0 = from.x0 > but.x0 ? from.x0 : but.x0;
+    const int ix1 = from.x1 < but.x1 ? from.x1 : but.x1;
+    for (int x = from.x0, end = ix0 - 1 < from.x1 ? ix0 - 1 : from.x1; x <= end; ++x) {
+        mark(x, from.y0, from.y1);
+    }
+    for (int x = ix1 + 1 > from.x0 ? ix1 + 1 : from.x0; x <= from.x1; ++x) {
+        mark(x, from.y0, from.y1);
+    }
+    // In the columns both have, the rows of from below and above but's.
+    const int lowEnd = but.y0 - 1 < from.y1 ? but.y0 - 1 : from.y1;
+    const int highStart = but.y1 + 1 > from.y0 ? but.y1 + 1 : from.y0;
+    if (from.y0 <= lowEnd || highStart <= from.y1) {
+        for (int x = ix0; x <= ix1; ++x) {
+            mark(x, from.y0, lowEnd);
+            mark(x, highStart, from.y1);
+        }
+    }
+}
+
 bool sameFootprint(const Footprint& a, const Footprint& b) {
     return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1;
 }
@@ -120,6 +158,14 @@ void GameBoard::rehood(const GameObject* piece) {
         const Footprint after = footprint(piece->mPosition, mHoodRadius);
         HoodMark& mark = mHoodMarks[piece->mIndex];
         if (!sameFootprint(before, after)) {
+            if (sameFootprint(before, mark)) {
+                // The cells of before hold the index: only the cells of one
+                // footprint that the other lacks change.
+                markFootprintBut(mHood, before, after, piece->mIndex, false);
+                markFootprintBut(mHood, after, before, piece->mIndex, true);
+                mark = hoodMark(after, piece->mPosition);
+                return;
+            }
             markFootprint(mHood, before, piece->mIndex, false);
         } else if (sameFootprint(after, mark)) {
             // Set there already: most pieces stand still most ticks.
@@ -132,6 +178,30 @@ void GameBoard::rehood(const GameObject* piece) {
     }
     removeFromHood(piece);
     addToHood(piece);
+}
+
+void GameBoard::rehoodMobiles() {
+    // A mobile standing where its cells were set, still since the tick
+    // began, keeps them: the test of rehood's first return, made here on the
+    // bits (a mark's position is never NaN, so equal bits are equal
+    // positions, and a reasonable one), without the call.
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        Bitset::Word bits = mMobileSet.mWords[w];
+        while (bits) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            const GameObject* piece = mMobiles[i];
+            const int index = piece->mIndex;
+            if (index >= 0 && index < CELLS) {
+                const HoodMark& mark = mHoodMarks[index];
+                if (mark.x0 >= 0 && std::memcmp(&piece->mPosition, &piece->mPrevPosition, sizeof(BoardPoint)) == 0 &&
+                    std::memcmp(&piece->mPosition, &mark.at, sizeof(BoardPoint)) == 0) {
+                    continue;
+                }
+            }
+            rehood(piece);
+        }
+    }
 }
 
 void GameBoard::removeFromHoodEverywhere(const GameObject* piece) {

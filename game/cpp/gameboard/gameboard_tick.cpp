@@ -633,10 +633,6 @@ void GameBoard::checkComboTiles() {
     }
 }
 
-void GameBoard::rehoodMobiles() {
-    forEachIndex(mMobileSet, [this](int i) { rehood(mMobiles[i]); });
-}
-
 void GameBoard::playQueuedSounds() {
     static std::mt19937 generator{uint32_t(sampleTsc())};
     if (!(mFlags & OPTION_MUTE)) {

@@ -1,6 +1,7 @@
 #include "game/cpp/gameobjects/item.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/media/media_globals.h"
@@ -10,13 +11,15 @@ namespace tovak::vantrel {
 
 using namespace engine::video::shader;
 
-Item::Item(int initialColor) : mInitialColor(initialColor), mDeathTime(0.0f), mOwner(nullptr) {}
+Item::Item(int initialColor)
+    : mInitialColor(initialColor), mDeathTime(0.0f), mOwner(nullptr), mHoodAt{0.0f, 0.0f}, mHoodCell(nullptr) {}
 Item::~Item() {}
 
 Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
 
 void Item::attachItem() {
     mDeathTime = 0.0f;
+    mHoodCell = nullptr;
     mOwner = dynamic_cast<MediaObject*>(this);
     if (!mOwner) {
         throwClassCastException("MediaObject");
@@ -36,10 +39,64 @@ void Item::attachItem() {
     o->mMatchable = true;
 }
 
+inline bool Item::nearOfColour(Bitset& out) const {
+    const MediaObject* o = mOwner;
+    const GameBoard* board = o->mBoard;
+    const int colour = o->mColor;
+    if (colour < 0) {
+        // Not an item colour: no piece is its partner.
+        return false;
+    }
+    // The hood cell follows from the position alone: it is looked up again
+    // only after the owner has moved (most items stand still).
+    if (!mHoodCell || std::memcmp(&mHoodAt, &o->mPosition, sizeof(BoardPoint)) != 0) {
+        mHoodCell = &board->getHood(o->mPosition);
+        mHoodAt = o->mPosition;
+    }
+    const Bitset& hood = *mHoodCell;
+    if (colour >= GameBoard::COLOURS) {
+        out.intersect(hood, board->mCollidableSet);
+        return out.any();
+    }
+    // Most neighbours differ in colour: only the owner's own colour is
+    // looked at (a piece of another colour is never a partner), and the
+    // owner is never its own partner.
+    const Bitset& same = board->mColourSets[colour];
+    const Bitset& collidable = board->mCollidableSet;
+    Bitset::Word words[Bitset::WORDS];
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        words[w] = hood.mWords[w] & same.mWords[w] & collidable.mWords[w];
+    }
+    if (o->mIndex >= 0 && o->mIndex < Bitset::N) {
+        words[Bitset::wordOf(o->mIndex)] &= ~Bitset::bitOf(o->mIndex);
+    }
+    static_assert(Bitset::WORDS == 4, "the test below names every word");
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+        return false;
+    }
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        out.mWords[w] = words[w];
+    }
+    return true;
+}
+
+inline void Item::checkColorMatchHere() {
+    MediaObject* o = mOwner;
+    if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
+        return;
+    }
+    Bitset candidates;
+    if (nearOfColour(candidates)) {
+        matchAmong(candidates);
+    }
+}
+
+void Item::checkColorMatch() { checkColorMatchHere(); }
+
 void Item::earlyColorCheck() {
     MediaObject* o = mOwner;
     if (o->isOnBoard() && o->mColor != -1 && o->mItemState == ITEM_ALIVE) {
-        checkColorMatch();
+        checkColorMatchHere();
     }
 }
 
@@ -49,7 +106,7 @@ void Item::lateCheck() {
         return;
     }
     if (o->mItemState == ITEM_ALIVE) {
-        checkColorMatch();
+        checkColorMatchHere();
     }
     checkDeathOver();
 }
@@ -94,31 +151,9 @@ bool Item::isColourPartner(GameObject* p, bool forPropagation) const {
     return !p->mGonnaDieThisFrameFromKiller && p->mMatchable;
 }
 
-void Item::nearOfColour(Bitset& out) const {
-    const MediaObject* o = mOwner;
-    GameBoard* board = o->mBoard;
-    out.intersect(board->getHood(o->mPosition), board->mCollidableSet);
-    // Most neighbours differ in colour: only the owner's own colour is
-    // looked at (a piece of another colour is never a partner).
-    if (o->mColor >= 0 && o->mColor < GameBoard::COLOURS) {
-        const Bitset& same = board->mColourSets[o->mColor];
-        for (int w = 0; w < Bitset::WORDS; ++w) {
-            out.mWords[w] &= same.mWords[w];
-        }
-    }
-}
-
-void Item::checkColorMatch() {
+void Item::matchAmong(const Bitset& candidates) {
     MediaObject* o = mOwner;
-    if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
-        return;
-    }
     GameBoard* board = o->mBoard;
-    Bitset candidates;
-    nearOfColour(candidates);
-    if (!candidates.any()) {
-        return;
-    }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!p || p->mColor != o->mColor || !isColourPartner(p, false)) {
@@ -139,7 +174,9 @@ void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
     Bitset candidates;
-    nearOfColour(candidates);
+    if (!nearOfColour(candidates)) {
+        return;
+    }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!p || p->mColor != o->mColor || !isColourPartner(p, true) || !oneCellApart(o, p)) {

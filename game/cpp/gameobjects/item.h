@@ -53,10 +53,22 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
-    // The collidable pieces in the owner's hood, of its colour when that is
-    // an item colour.
-    void nearOfColour(Bitset& out) const;
+    // checkColorMatch, inline in the phase callbacks, which run it for every
+    // item twice a tick.
+    [[gnu::always_inline]] void checkColorMatchHere();
+    // The candidates of the colour rule: the collidable pieces in the
+    // owner's hood but the owner itself, of its colour when that is an item
+    // colour, none when its colour is not one; whether there is any.
+    [[gnu::always_inline]] bool nearOfColour(Bitset& out) const;
+    // The rest of checkColorMatch once there are candidates: the first
+    // partner one cell apart, or crossed, marks the owner.
+    [[gnu::noinline]] void matchAmong(const Bitset& candidates);
     ref<engine::video::shader::ShaderParameter> mFrameParam;
+    // The hood cell of the owner's board for the position mHoodAt (bit for
+    // bit), as nearOfColour last looked it up; null until the first look-up
+    // after attach.
+    mutable BoardPoint mHoodAt;
+    mutable const Bitset* mHoodCell;
 };
 
 }  // namespace tovak::vantrel

@@ -23,16 +23,21 @@ void Redirector::redirectStupids() {
     }
     const bool was = mTriggered;
     mTriggered = false;
-    forEachCrossingPiece(*mOwner, [&](GameObject* p) {
-        if (!p->mStupidInfo.mFollowsRedirectors || p->mStupidInfo.mHeading == mInternalHeading) {
-            return;
-        }
-        mTriggered = true;
-        if (!was) {
-            p->mStupidInfo.setNextHeading(mInternalHeading);
-            mOwner->mBoard->mSoundRequests |= BoardSound::REDIRECT;
-        }
-    });
+    // Only a piece that follows headings and heads elsewhere is acted on:
+    // the others are not tested for crossing.
+    walkCrossingPieces(
+        *mOwner, mScanHood,
+        [&](GameObject* p) {
+            return !p->mStupidInfo.mFollowsRedirectors || p->mStupidInfo.mHeading == mInternalHeading;
+        },
+        [&](GameObject* p) {
+            mTriggered = true;
+            if (!was) {
+                p->mStupidInfo.setNextHeading(mInternalHeading);
+                mOwner->mBoard->mSoundRequests |= BoardSound::REDIRECT;
+            }
+            return true;
+        });
 }
 
 }  // namespace tovak::vantrel

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "game/cpp/gameobjects/gameobject.h"
+#include "game/cpp/gameobjects/shadowobject.h"
 
 namespace tovak::vantrel {
 
@@ -33,6 +33,7 @@ public:
     int32_t mInternalHeading;
     GameObject* mOwner;  // not counted
     bool mTriggered;
+    HoodCellMemo mScanHood;  // the hood cell of the crossing scan
 };
 
 }  // namespace tovak::vantrel

@@ -20,10 +20,65 @@
 // its item).
 #pragma once
 
+#include <cstring>
+
 #include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/gameobjects/gameobject.h"
 
 namespace tovak::vantrel {
+
+// The hood cell of a tile's position: looked up again only when the board or
+// the position (bit for bit) has changed since the last look-up, as tiles
+// seldom move.
+class HoodCellMemo {
+public:
+    const Bitset& of(const GameBoard& board, const BoardPoint& at) {
+        if (mCell == nullptr || mBoard != &board || std::memcmp(&mAt, &at, sizeof(BoardPoint)) != 0) {
+            mCell = &board.getHood(at);
+            mBoard = &board;
+            mAt = at;
+        }
+        return *mCell;
+    }
+
+private:
+    const GameBoard* mBoard = nullptr;
+    BoardPoint mAt{0.0f, 0.0f};
+    const Bitset* mCell = nullptr;
+};
+
+// The crossing scan of a tile piece (the top of this file tells what it
+// visits). The set is taken whole before the walk, which goes over its words
+// bit by bit; skip(piece) is asked of each candidate before the crossing test
+// and passes over one the visit would do nothing with; a visit answering
+// false ends the walk.
+template <class Skip, class F>
+void walkCrossingPieces(GameObject& tile, HoodCellMemo& memo, Skip skip, F visit) {
+    if (!tile.isOnBoard()) {
+        return;
+    }
+    GameBoard* board = tile.mBoard;
+    const Bitset& hood = memo.of(*board, tile.mPosition);
+    Bitset::Word crossing[Bitset::WORDS];
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        crossing[w] = hood.mWords[w] & board->mCollidableSet.mWords[w];
+    }
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = crossing[w]; bits; bits &= bits - 1) {
+            if (!tile.isOnBoard()) {
+                return;
+            }
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            if (i >= GameBoard::CELLS) {
+                return;
+            }
+            GameObject* piece = board->mObjects[i].get();
+            if (piece && piece != &tile && !skip(piece) && tile.passesOver(*piece) && !visit(piece)) {
+                return;
+            }
+        }
+    }
+}
 
 class ShadowObject : public virtual IObject {
 public:
@@ -46,37 +101,28 @@ public:
     void forEachCrossingPiece(F visit) const;
 
     GameObject* mOwner;  // the piece this mixin belongs to; not counted
+    mutable HoodCellMemo mHoodCell;
 };
 
 // The catalogue's picture shader for the permuted type code, shared by every
 // tile of that code (null when the catalogue has none).
 ref<engine::video::shader::IndirectShader> tilePictureShader(const GameBoard& board, int code);
 
-// The crossing scan of a tile piece (also used by the arrow mixins, which
-// find their tile through their own owner).
+// The crossing scan of a tile piece, every candidate visited.
 template <class F>
-void forEachCrossingPiece(GameObject& tile, F visit) {
-    if (!tile.isOnBoard()) {
-        return;
-    }
-    GameBoard* board = tile.mBoard;
-    Bitset crossing;
-    crossing.intersect(board->getHood(tile.mPosition), board->mCollidableSet);
-    for (int i = crossing.findNext(0); i != -1; i = crossing.findNext(i + 1)) {
-        if (!tile.isOnBoard()) {
-            return;
-        }
-        GameObject* piece = board->mObjects[i].get();
-        if (piece && piece != &tile && tile.passesOver(*piece)) {
+void forEachCrossingPiece(GameObject& tile, HoodCellMemo& memo, F visit) {
+    walkCrossingPieces(
+        tile, memo, [](GameObject*) { return false; },
+        [&](GameObject* piece) {
             visit(piece);
-        }
-    }
+            return true;
+        });
 }
 
 template <class F>
 void ShadowObject::forEachCrossingPiece(F visit) const {
     if (mOwner) {
-        ::tovak::vantrel::forEachCrossingPiece(*mOwner, visit);
+        ::tovak::vantrel::forEachCrossingPiece(*mOwner, mHoodCell, visit);
     }
 }
 

@@ -23,12 +23,18 @@ void SpinnerTile::spinBoard() {
     }
     const bool was = mTriggered;
     mTriggered = false;
-    forEachCrossingPiece(*mOwner, [&](GameObject*) {
-        if (!was) {
-            mOwner->mBoard->startRotation(mInternalHeading, false);
-        }
-        mTriggered = true;
-    });
+    // One crossing piece is enough: a second request for the same turn
+    // changes nothing (startRotation settles on the first), so the walk ends
+    // at the first.
+    walkCrossingPieces(
+        *mOwner, mScanHood, [](GameObject*) { return false; },
+        [&](GameObject*) {
+            if (!was) {
+                mOwner->mBoard->startRotation(mInternalHeading, false);
+            }
+            mTriggered = true;
+            return false;
+        });
 }
 
 }  // namespace tovak::vantrel

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "game/cpp/gameobjects/gameobject.h"
+#include "game/cpp/gameobjects/shadowobject.h"
 
 namespace tovak::vantrel {
 
@@ -31,6 +31,7 @@ public:
     int32_t mInternalHeading;
     GameObject* mOwner;  // not counted
     bool mTriggered;
+    HoodCellMemo mScanHood;  // the hood cell of the crossing scan
 };
 
 }  // namespace tovak::vantrel

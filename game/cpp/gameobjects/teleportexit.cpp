@@ -118,9 +118,23 @@ void TeleportExit::onBoardBuilt() {
 }
 
 bool TeleportExit::isOccupied(const GameObject& teleporter) const {
-    Bitset touching;
-    mBoard->getTouchingObjects(touching, &teleporter);
-    return touching.any();
+    // Whether getTouchingObjects finds any piece: the walk ends at the first.
+    const Bitset& hood = mBoard->getHood(teleporter.mPosition);
+    const float x = teleporter.mPosition.x;
+    const float y = teleporter.mPosition.y;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = hood.mWords[w]; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            if (i >= GameBoard::CELLS) {
+                return false;
+            }
+            const GameObject* p = mBoard->mObjects[i].get();
+            if (i != teleporter.mIndex && p && withinOneCell(x, y, p->mPosition)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void TeleportExit::lockEntrances(const TeleportEntrance* except) {
