@@ -162,12 +162,15 @@ struct PositionTable {
         const int xe = x1 > SIZE - 1 ? SIZE - 1 : x1;
         const int ys = y0 < 0 ? 0 : y0;
         const int ye = y1 > SIZE - 1 ? SIZE - 1 : y1;
+        if (xs > xe) {
+            return;
+        }
+        // One or two cells of one or two rows.
+        const int across = xe - xs;
         for (int y = ys; y <= ye; ++y) {
-            for (int x = xs; x <= xe; ++x) {
-                const Bitset& on = standing[y * SIZE + x];
-                for (int w = 0; w < Bitset::WORDS; ++w) {
-                    out[w] |= on.mWords[w];
-                }
+            const Bitset* on = &standing[y * SIZE + xs];
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                out[w] |= on[0].mWords[w] | on[across].mWords[w];
             }
         }
     }
