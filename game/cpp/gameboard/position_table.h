@@ -22,9 +22,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
@@ -68,15 +65,6 @@ struct PositionTable {
         }
     }
 
-    // v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
-    // beyond the range), which no cell index passes.
-    static int truncatedOrMin(float v) {
-#if defined(__SSE__) || defined(__x86_64__)
-        return _mm_cvtt_ss2si(_mm_set_ss(v));
-#else
-        return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
-#endif
-    }
     // The cell a position stands on exactly, -1 for none (between cells, off
     // the board, NaN). Without branches: this runs for every piece entered
     // and every query.
