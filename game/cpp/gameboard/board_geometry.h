@@ -9,8 +9,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
 #endif
 
 namespace tovak::vantrel {
@@ -74,6 +78,16 @@ constexpr int right = 4;
 // The tolerance of the tests whether a piece stands on a grid line, whether
 // two positions are the same and whether two pieces are one cell apart.
 constexpr float GRID_EPSILON = 0.0009765625f;  // 2^-10
+
+// v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
+// beyond the range), which no index of the board's grids passes.
+inline int truncatedOrMin(float v) {
+#if defined(__SSE__) || defined(__x86_64__)
+    return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+    return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
+#endif
+}
 
 // Truncation toward zero, which decides the grid line of a coordinate.
 inline float truncToward0(float v) { return std::trunc(v); }

@@ -143,13 +143,11 @@ public:
     // The pieces near a position: the half cell of mHood it falls in (an
     // empty set off the grid). Inline: every neighbour query starts here.
     const Bitset& getHood(const BoardPoint& position) const {
-        // Positions far outside the board would overflow the conversion.
-        if (!(std::fabs(position.x) < 1.0e6f && std::fabs(position.y) < 1.0e6f)) {
-            return mEmptyHood;
-        }
-        const int hx = int((position.x + 0.5f) * 2.0f);
-        const int hy = int((position.y + 0.5f) * 2.0f);
-        if (hx < 0 || hx >= HOOD_SIZE || hy < 0 || hy >= HOOD_SIZE) {
+        // A position far outside the board (or NaN) truncates to no half
+        // cell of the grid.
+        const int hx = truncatedOrMin((position.x + 0.5f) * 2.0f);
+        const int hy = truncatedOrMin((position.y + 0.5f) * 2.0f);
+        if (unsigned(hx) >= unsigned(HOOD_SIZE) || unsigned(hy) >= unsigned(HOOD_SIZE)) {
             return mEmptyHood;
         }
         return mHood[hx][hy];

@@ -380,7 +380,8 @@ struct AxisResolver {
         if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
             out.mWords[Bitset::wordOf(m->mIndex)] &= ~Bitset::bitOf(m->mIndex);
         }
-        return out.any() && keepOverlapping(out, pos);
+        // Nearly every piece looked at here touches something.
+        return keepOverlapping(out, pos);
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }

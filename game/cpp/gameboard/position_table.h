@@ -22,9 +22,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
@@ -68,15 +65,6 @@ struct PositionTable {
         }
     }
 
-    // v truncated toward zero when it fits an int; INT_MIN otherwise (NaN,
-    // beyond the range), which no cell index passes.
-    static int truncatedOrMin(float v) {
-#if defined(__SSE__) || defined(__x86_64__)
-        return _mm_cvtt_ss2si(_mm_set_ss(v));
-#else
-        return v > -2147483648.0f && v < 2147483648.0f ? int(v) : std::numeric_limits<int>::min();
-#endif
-    }
     // The cell a position stands on exactly, -1 for none (between cells, off
     // the board, NaN). Without branches: this runs for every piece entered
     // and every query.
@@ -162,12 +150,15 @@ struct PositionTable {
         const int xe = x1 > SIZE - 1 ? SIZE - 1 : x1;
         const int ys = y0 < 0 ? 0 : y0;
         const int ye = y1 > SIZE - 1 ? SIZE - 1 : y1;
+        if (xs > xe) {
+            return;
+        }
+        // One or two cells of one or two rows.
+        const int across = xe - xs;
         for (int y = ys; y <= ye; ++y) {
-            for (int x = xs; x <= xe; ++x) {
-                const Bitset& on = standing[y * SIZE + x];
-                for (int w = 0; w < Bitset::WORDS; ++w) {
-                    out[w] |= on.mWords[w];
-                }
+            const Bitset* on = &standing[y * SIZE + xs];
+            for (int w = 0; w < Bitset::WORDS; ++w) {
+                out[w] |= on[0].mWords[w] | on[across].mWords[w];
             }
         }
     }
