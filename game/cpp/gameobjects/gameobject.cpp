@@ -268,12 +268,6 @@ void GameObject::showInfo() {
     mBoard->showInfoPanel();
 }
 
-void GameObject::setLevels(int level) {
-    for (int32_t& l : mLevels) {
-        l = level;
-    }
-}
-
 void GameObject::resetSideLevels() {
     for (int i = 1; i < 5; ++i) {
         mLevels[i] = mLevels[0];
