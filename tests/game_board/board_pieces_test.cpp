@@ -2,7 +2,9 @@
 // tests; the picture's animation; the moving pieces' grid rules.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "game/cpp/gameobjects/boulder.h"
 #include "game/cpp/gameobjects/mobileobject.h"
@@ -208,6 +210,55 @@ TEST_F(BoardPieces, GridStopSnapNormalizeAndResume) {
     m->mPrevPosition = m->mPosition = BoardPoint{5.5f, 5};
     m->updateVelocity();
     EXPECT_FLOAT_EQ(m->mVelocity.x, 0.125f);
+}
+
+// normalizePosition and updateVelocity keep the last position they found in
+// no need of work; every answer must still be the one of the trunc rule,
+// whatever the position before.
+TEST_F(BoardPieces, NormalizeAndResumeFollowEveryMove) {
+    BoardFixture f;
+    f.start({"a"});
+    auto* m = dynamic_cast<MobileObject*>(f.piece(0));
+    m->mMobility = MobileObject::ALL_MOBILITY;
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    auto normalized = [](float c) {
+        const float t = std::trunc(c);
+        return std::fabs(t - c) < GRID_EPSILON && t != c ? t : c;
+    };
+    const float eps = GRID_EPSILON;
+    const float coordinates[] = {4.0f,        4.0005f,    3.9995f,     -2.0004f,  -0.0004f, 0.0004f,
+                                 7.0f + eps,  7.0f - eps, 7.0f + eps / 2, 5.5f,   1.0e7f,   -1.0e9f,
+                                 std::nanf(""), 4.0f};
+    BoardPoint before{4.0f, 5.0f};
+    for (float c : coordinates) {
+        for (const BoardPoint& p : {BoardPoint{c, 5.0f}, BoardPoint{5.0f, c}}) {
+            m->mPosition = before;
+            m->normalizePosition();
+            m->mPosition = p;
+            m->normalizePosition();
+            m->normalizePosition();
+            EXPECT_EQ(bits(m->mPosition.x), bits(normalized(p.x))) << p.x << ", " << p.y;
+            EXPECT_EQ(bits(m->mPosition.y), bits(normalized(p.y))) << p.x << ", " << p.y;
+        }
+        before = BoardPoint{c, c};
+    }
+    // Still on a grid line, then left still off it, then still on it again:
+    // it resumes with its last velocity only off the line.
+    m->mLastVelocity = BoardPoint{0.125f, -0.125f};
+    const BoardPoint stills[] = {{5, 5}, {5.5f, 5}, {5, 5}, {5, 5.5f}, {5, 5}};
+    for (const BoardPoint& p : stills) {
+        m->mPrevPosition = m->mPosition = p;
+        m->updateVelocity();
+        EXPECT_EQ(m->mVelocity.x, p.x == 5.5f ? 0.125f : 0.0f) << p.x << ", " << p.y;
+        EXPECT_EQ(m->mVelocity.y, p.y == 5.5f ? -0.125f : 0.0f) << p.x << ", " << p.y;
+    }
+    // Moved onto the line it stood on: the new velocity becomes the last one.
+    m->mLastVelocity = BoardPoint{0.25f, 0};
+    m->mPrevPosition = BoardPoint{4.875f, 5};
+    m->mPosition = BoardPoint{5, 5};
+    m->updateVelocity();
+    EXPECT_EQ(m->mLastVelocity.x, 0.125f);
+    EXPECT_EQ(m->mVelocity.x, 0.125f);
 }
 
 TEST_F(BoardPieces, RockFallsAlongXAtOrientationTwo) {

@@ -268,12 +268,6 @@ void GameObject::showInfo() {
     mBoard->showInfoPanel();
 }
 
-void GameObject::setLevels(int level) {
-    for (int32_t& l : mLevels) {
-        l = level;
-    }
-}
-
 bool GameObject::isCollidable() const { return mBoard && mIndex >= 0 && mBoard->mCollidableSet.test(mIndex); }
 
 void GameObject::setCollidable(bool collidable) {

@@ -156,7 +156,15 @@ public:
     virtual void addCommandBits(uint32_t bits) { mCommandBits |= bits; }
 
     // Non-virtual operations.
-    void setLevels(int level);
+    // Inline: the fix-up phases set the levels of every piece twice a tick.
+    void setLevels(int level) {
+        static_assert(sizeof(mLevels) / sizeof(mLevels[0]) == 5);
+        mLevels[0] = level;
+        mLevels[1] = level;
+        mLevels[2] = level;
+        mLevels[3] = level;
+        mLevels[4] = level;
+    }
     // The side levels [1..4] become the own level [0]. Inline: the fix-up
     // does it for every moving piece twice a tick.
     void resetSideLevels() {

@@ -5,28 +5,6 @@
 
 namespace tovak::vantrel {
 
-bool stepAlongHeading(MobileObject& piece, int heading, bool alongY) {
-    switch (heading) {
-        case orientation::north:
-            if (!alongY) return false;
-            piece.mPosition.y += piece.mSpeed.y;
-            return true;
-        case orientation::south:
-            if (!alongY) return false;
-            piece.mPosition.y -= piece.mSpeed.y;
-            return true;
-        case orientation::east:
-            if (alongY) return false;
-            piece.mPosition.x += piece.mSpeed.x;
-            return true;
-        case orientation::west:
-            if (alongY) return false;
-            piece.mPosition.x -= piece.mSpeed.x;
-            return true;
-        default: return false;
-    }
-}
-
 StupidItem::StupidItem(int colour) : Item(colour), mLevelAlong(30), mLevelAcross(40), mLevelIdle(50) {}
 StupidItem::~StupidItem() {}
 

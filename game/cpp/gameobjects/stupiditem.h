@@ -51,7 +51,27 @@ protected:
 
 // One step of the speed along a heading on the board axis a phase moves
 // (board y when alongY): false when the heading does not lie on that axis.
-// Caterpillars, snails and bees step this way.
-bool stepAlongHeading(MobileObject& piece, int heading, bool alongY);
+// Caterpillars, snails and bees step this way, every tick: inline.
+inline bool stepAlongHeading(MobileObject& piece, int heading, bool alongY) {
+    switch (heading) {
+        case orientation::north:
+            if (!alongY) return false;
+            piece.mPosition.y += piece.mSpeed.y;
+            return true;
+        case orientation::south:
+            if (!alongY) return false;
+            piece.mPosition.y -= piece.mSpeed.y;
+            return true;
+        case orientation::east:
+            if (alongY) return false;
+            piece.mPosition.x += piece.mSpeed.x;
+            return true;
+        case orientation::west:
+            if (alongY) return false;
+            piece.mPosition.x -= piece.mSpeed.x;
+            return true;
+        default: return false;
+    }
+}
 
 }  // namespace tovak::vantrel
