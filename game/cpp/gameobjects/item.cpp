@@ -31,8 +31,18 @@ void Item::attachItem() {
     GameBoard* board = o->mBoard;
     board->addUpdatePhase(8, this, [this] { earlyColorCheck(); });
     board->addUpdatePhase(15, this, [this] { lateCheck(); });
-    board->addUpdatePhase(17, this, [this] { startDying(); });
-    board->addUpdatePhase(24, this, [this] { animateDying(); });
+    // The two callbacks below make the first test of the call themselves:
+    // most items are neither marked nor dying in most ticks.
+    board->addUpdatePhase(17, this, [this] {
+        if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
+            startDying();
+        }
+    });
+    board->addUpdatePhase(24, this, [this] {
+        if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
+            animateDying();
+        }
+    });
     o->mItemState = ITEM_ALIVE;
     o->mGonnaDieThisFrameFromKiller = false;
     o->mGonnaDieThisFrameFromColor = false;
@@ -108,7 +118,10 @@ void Item::lateCheck() {
     if (o->mItemState == ITEM_ALIVE) {
         checkColorMatchHere();
     }
-    checkDeathOver();
+    // checkDeathOver's own first test, made here without the call.
+    if (o->mItemState == ITEM_DYING) {
+        checkDeathOver();
+    }
 }
 
 void Item::markToDie(bool fromColor) {
