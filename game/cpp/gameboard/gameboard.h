@@ -140,6 +140,16 @@ public:
 
     // --- Services for pieces.
     void addUpdatePhase(int key, const void* owner, const PhaseCallback& callback);
+    // The same for a member function of the owner: the phase calls
+    // (owner->*Method)() directly, without a function object of its own
+    // (the board's pieces register about two thousand of these). The owner
+    // is the key, as above.
+    template <auto Method, class T>
+    void addUpdatePhase(int key, T* owner) {
+        updatePhase(key).addObserver(
+            const_cast<void*>(static_cast<const void*>(owner)),
+            [](void* context) { (static_cast<T*>(context)->*Method)(); }, static_cast<void*>(owner));
+    }
     // The pieces near a position: the half cell of mHood it falls in (an
     // empty set off the grid). Inline: every neighbour query starts here.
     const Bitset& getHood(const BoardPoint& position) const {
@@ -275,6 +285,8 @@ public:
     float mSpeedFactor;
     float mSpeedUpInput;
     std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    // The list of phase key, made when the first observer comes.
+    PhaseObservers& updatePhase(int key);
     // The collision fix-up's positions, kept from one pass to the next.
     PositionTable mPositionTable;
     // The lists of mUpdatePhases in key order, as a tick walks them: taken

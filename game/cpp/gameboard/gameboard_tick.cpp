@@ -37,25 +37,29 @@ constexpr double CATCH_UP_JUMP = 1000.0;
 
 void GameBoard::setUpdateTime(float t) { setBoardUpdateTime(t); }
 
-void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& callback) {
+PhaseObservers& GameBoard::updatePhase(int key) {
     ref<PhaseObservers>& phase = mUpdatePhases[key];
     if (!phase) {
         phase = ref<PhaseObservers>(new PhaseObservers());
         mPhaseMapVersion += 1;
     }
-    phase->addObserver(const_cast<void*>(owner), callback);
+    return *phase;
+}
+
+void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& callback) {
+    updatePhase(key).addObserver(const_cast<void*>(owner), callback);
 }
 
 void GameBoard::registerBoardPhases() {
-    addUpdatePhase(22, this, [this] { rehoodMobiles(); });
-    addUpdatePhase(0, this, [this] { savePreviousPositions(); });
-    addUpdatePhase(3, this, [this] { moveMobilesV(); });
-    addUpdatePhase(5, this, [this] { globalFixupV(); });
-    addUpdatePhase(10, this, [this] { moveMobilesH(); });
-    addUpdatePhase(12, this, [this] { globalFixupH(); });
-    addUpdatePhase(26, this, [this] { playQueuedSounds(); });
-    addUpdatePhase(7, this, [this] { checkComboTiles(); });
-    addUpdatePhase(14, this, [this] { checkComboTiles(); });
+    addUpdatePhase<&GameBoard::rehoodMobiles>(22, this);
+    addUpdatePhase<&GameBoard::savePreviousPositions>(0, this);
+    addUpdatePhase<&GameBoard::moveMobilesV>(3, this);
+    addUpdatePhase<&GameBoard::globalFixupV>(5, this);
+    addUpdatePhase<&GameBoard::moveMobilesH>(10, this);
+    addUpdatePhase<&GameBoard::globalFixupH>(12, this);
+    addUpdatePhase<&GameBoard::playQueuedSounds>(26, this);
+    addUpdatePhase<&GameBoard::checkComboTiles>(7, this);
+    addUpdatePhase<&GameBoard::checkComboTiles>(14, this);
 }
 
 bool GameBoard::isDescriptionWaiting() const { return mTextDialog && !mVictoryDeclared && mDialogDismissTime < 0.0; }

@@ -27,7 +27,7 @@ void DragAxis::attachAxis(GameObject* owner, int phaseKey) {
     mKeyMask = 1;
     mNeedsAlignment = true;
     mNeedsGround = mHorizontal;
-    owner->mBoard->addUpdatePhase(phaseKey, this, [this] { onStopAtGrid(); });
+    owner->mBoard->addUpdatePhase<&DragAxis::onStopAtGrid>(phaseKey, this);
     mDragDirection = orientation::none;
 }
 

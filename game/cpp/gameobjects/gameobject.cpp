@@ -77,6 +77,21 @@ GameObject::GameObject()
 
 GameObject::~GameObject() {}
 
+void GameObject::clearFrameFlagOnBoard() {
+    if (isOnBoard()) {
+        clearFrameFlag();
+    }
+}
+
+void GameObject::noteTeleporting() {
+    // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
+    static_assert(WAS_TELEPORTING == TELEPORTING << 1);
+    const uint32_t f = mFlags;
+    if (f & ON_BOARD) {
+        mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
+    }
+}
+
 void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mBoard = board;
     mPosition = position;
@@ -97,20 +112,9 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
-    board->addUpdatePhase(1, this, [this] { updateHeading(); });
-    board->addUpdatePhase(21, this, [this] {
-        if (isOnBoard()) {
-            clearFrameFlag();
-        }
-    });
-    board->addUpdatePhase(25, this, [this] {
-        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
-        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
-        const uint32_t f = mFlags;
-        if (f & ON_BOARD) {
-            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
-        }
-    });
+    board->addUpdatePhase<&GameObject::updateHeading>(1, this);
+    board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
+    board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
     getHelpText();
 }
 

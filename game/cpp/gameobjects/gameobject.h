@@ -215,6 +215,10 @@ private:
     // updateHeading of a piece that has a heading: the heading change and
     // the eased picture angle.
     void turnPicture();
+    // Phase 21: clearFrameFlag while on the board.
+    void clearFrameFlagOnBoard();
+    // Phase 25: WAS_TELEPORTING follows TELEPORTING while on the board.
+    void noteTeleporting();
 };
 
 // The root's help text, which every concrete class replaces.

@@ -17,6 +17,20 @@ Item::~Item() {}
 
 Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
 
+// The two phase callbacks below make the first test of the call themselves:
+// most items are neither marked nor dying in most ticks.
+void Item::startDyingIfMarked() {
+    if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
+        startDying();
+    }
+}
+
+void Item::animateDyingIfDying() {
+    if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
+        animateDying();
+    }
+}
+
 void Item::attachItem() {
     mDeathTime = 0.0f;
     mHoodCell = nullptr;
@@ -29,20 +43,10 @@ void Item::attachItem() {
     o->mClock = 0.0f;
     o->mClockStamp = 0.0f;
     GameBoard* board = o->mBoard;
-    board->addUpdatePhase(8, this, [this] { earlyColorCheck(); });
-    board->addUpdatePhase(15, this, [this] { lateCheck(); });
-    // The two callbacks below make the first test of the call themselves:
-    // most items are neither marked nor dying in most ticks.
-    board->addUpdatePhase(17, this, [this] {
-        if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
-            startDying();
-        }
-    });
-    board->addUpdatePhase(24, this, [this] {
-        if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
-            animateDying();
-        }
-    });
+    board->addUpdatePhase<&Item::earlyColorCheck>(8, this);
+    board->addUpdatePhase<&Item::lateCheck>(15, this);
+    board->addUpdatePhase<&Item::startDyingIfMarked>(17, this);
+    board->addUpdatePhase<&Item::animateDyingIfDying>(24, this);
     o->mItemState = ITEM_ALIVE;
     o->mGonnaDieThisFrameFromKiller = false;
     o->mGonnaDieThisFrameFromColor = false;

@@ -39,6 +39,8 @@ public:
     void startDying();
     void animateDying();
     void checkDeathOver();
+    void startDyingIfMarked();
+    void animateDyingIfDying();
 
     // Whether the owner counts as dying for its picture: ITEM_DYING or
     // marked in this tick.

@@ -124,9 +124,9 @@ void MobileObject::settleVelocity(uint64_t here) {
 void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
     MediaObject::attach(board, position);
     mFlags |= MOBILE;
-    board->addUpdatePhase(9, this, [this] { normalizePosition(); });
-    board->addUpdatePhase(16, this, [this] { normalizePosition(); });
-    board->addUpdatePhase(18, this, [this] { updateVelocity(); });
+    board->addUpdatePhase<&MobileObject::normalizePosition>(9, this);
+    board->addUpdatePhase<&MobileObject::normalizePosition>(16, this);
+    board->addUpdatePhase<&MobileObject::updateVelocity>(18, this);
 }
 
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }

@@ -20,7 +20,7 @@ void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
     attachItem();
     pest::applyKind(*this, kind());
     mSupported = false;
-    board->addUpdatePhase(2, this, [this] { updateSupport(); });
+    board->addUpdatePhase<&NormalItem::updateSupport>(2, this);
 }
 
 void NormalItem::detach() {

@@ -19,8 +19,8 @@ void ShadowObject::attach() {
     mOwner->mFlags |= GameObject::SHADOW;
     mOwner->setCollidable(false);
     GameBoard* board = mOwner->mBoard;
-    board->addUpdatePhase(6, this, [this] { checkShadowV(); });
-    board->addUpdatePhase(13, this, [this] { checkShadowH(); });
+    board->addUpdatePhase<&ShadowObject::checkShadowV>(6, this);
+    board->addUpdatePhase<&ShadowObject::checkShadowH>(13, this);
 }
 
 ref<engine::video::shader::IndirectShader> tilePictureShader(const GameBoard& board, int code) {

@@ -67,16 +67,8 @@ void TeleportExit::attach(GameBoard* board, const BoardPoint& position) {
     mGoverns = false;
     mMediaManager = ref<TeleportMediaManager>(new TeleportMediaManager());
     mMediaManager->build(board);
-    board->addUpdatePhase(4, this, [this] {
-        if (isOnBoard()) {
-            updateCollidability();
-        }
-    });
-    board->addUpdatePhase(11, this, [this] {
-        if (isOnBoard()) {
-            updateCollidability();
-        }
-    });
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(4, this);
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(11, this);
     buildEffect();
 }
 

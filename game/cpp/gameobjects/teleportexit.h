@@ -93,6 +93,11 @@ public:
     bool mGoverns;  // the only exit of its number (set once the board is built)
 
 private:
+    void updateCollidabilityOnBoard() {
+        if (isOnBoard()) {
+            updateCollidability();
+        }
+    }
     bool isOccupied(const GameObject& teleporter) const;
     void lockEntrances(const TeleportEntrance* except = nullptr);
     void unlockEntrances();

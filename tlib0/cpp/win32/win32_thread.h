@@ -98,6 +98,11 @@ template <class... A>
 class ObserverManager<boost::function<void (A...)>> : public SimpleIObject {
 public:
     typedef boost::function<void (A...)> Function;
+    // An observer as a plain function and the context it is called with:
+    // what a member function of a long-lived object needs, without a function
+    // object of its own. Lists walked thousands of times a second (the
+    // board's phases) hold these.
+    typedef void (*DirectFunction)(void* context, A... args);
 
     ObserverManager() : mMutex(new thread::Mutex()) {}
 
@@ -131,7 +136,16 @@ public:
         if (key != NO_KEY) {
             removeFirstLocked(key);
         }
-        mEntries.push_back(std::make_unique<Entry>(Entry{key, fn, false}));
+        pushFunction(key, std::make_unique<Function>(fn));
+    }
+
+    // The same for an observer that is fn(context, args...); fn is not null.
+    void addObserver(void* key, DirectFunction fn, void* context) {
+        thread::ScopedLock lock(mMutex);
+        if (key != NO_KEY) {
+            removeFirstLocked(key);
+        }
+        mEntries.push_back(Entry{key, fn, context, nullptr});
     }
 
     // Removes the first observer under key; no such observer, no effect.
@@ -155,17 +169,15 @@ public:
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
         NotifyDepth depth(this);
-        // By position: an observer may append to the list while it runs
-        // (the entries themselves never move), and the appended ones are
-        // called in this walk.
+        // By position: an observer may append to the list while it runs, which
+        // may move the entries (but never a function object: each lives on
+        // the heap of its own), and the appended ones are called in this walk.
+        // Nothing of an entry is used after its observer returns.
         for (size_t i = 0; i < mEntries.size(); ++i) {
-            Entry& e = *mEntries[i];
-            if (e.removed) {
-                continue;
+            const Entry& e = mEntries[i];
+            if (e.direct) {
+                e.direct(e.context, args...);
             }
-            // An observer may remove or replace its own entry while it runs:
-            // a removed entry keeps its function until the purge.
-            e.function(args...);
         }
     }
 
@@ -174,8 +186,8 @@ public:
     size_t size() const {
         thread::ScopedLock lock(mMutex);
         size_t n = 0;
-        for (const auto& e : mEntries) {
-            if (!e->removed) {
+        for (const Entry& e : mEntries) {
+            if (!e.removed()) {
                 ++n;
             }
         }
@@ -184,8 +196,8 @@ public:
     bool empty() const { return size() == 0; }
     bool contains(void* key) const {
         thread::ScopedLock lock(mMutex);
-        for (const auto& e : mEntries) {
-            if (!e->removed && e->key == key) {
+        for (const Entry& e : mEntries) {
+            if (!e.removed() && e.key == key) {
                 return true;
             }
         }
@@ -195,11 +207,25 @@ public:
     const ref<thread::Mutex>& getMutex() const { return mMutex; }
 
 private:
+    // An entry calls direct(context, args...); for a function object,
+    // direct is callFunction and the context the object, which the entry
+    // owns. A removed entry has no direct function: the walk passes over it,
+    // and the function object stays until the purge (an observer may remove
+    // or replace its own entry while it runs).
     struct Entry {
         void* key;
-        Function function;
-        bool removed;
+        DirectFunction direct;
+        void* context;
+        std::unique_ptr<Function> function;
+        bool removed() const { return direct == nullptr; }
     };
+
+    static void callFunction(void* context, A... args) { (*static_cast<Function*>(context))(args...); }
+
+    void pushFunction(void* key, std::unique_ptr<Function> fn) {
+        void* context = fn.get();
+        mEntries.push_back(Entry{key, &callFunction, context, std::move(fn)});
+    }
 
     // Counts nested notifications of this list; when the outermost one ends
     // (normally or by an exception) the entries marked removed are erased.
@@ -214,16 +240,21 @@ private:
     };
 
     void copyLiveEntries(const ObserverManager& other) {
-        for (const auto& e : other.mEntries) {
-            if (!e->removed) {
-                mEntries.push_back(std::make_unique<Entry>(Entry{e->key, e->function, false}));
+        for (const Entry& e : other.mEntries) {
+            if (e.removed()) {
+                continue;
+            }
+            if (e.function) {
+                pushFunction(e.key, std::make_unique<Function>(*e.function));
+            } else {
+                mEntries.push_back(Entry{e.key, e.direct, e.context, nullptr});
             }
         }
     }
 
     void removeFirstLocked(void* key) {
         for (size_t i = 0; i < mEntries.size(); ++i) {
-            if (!mEntries[i]->removed && mEntries[i]->key == key) {
+            if (!mEntries[i].removed() && mEntries[i].key == key) {
                 eraseLocked(i);
                 return;
             }
@@ -232,9 +263,9 @@ private:
 
     void removeAllLocked() {
         if (mNotifyDepth > 0) {
-            for (auto& e : mEntries) {
-                if (!e->removed) {
-                    e->removed = true;
+            for (Entry& e : mEntries) {
+                if (!e.removed()) {
+                    e.direct = nullptr;
                     mPurgePending = true;
                 }
             }
@@ -247,7 +278,7 @@ private:
     // positions stay valid; it is erased when the notification ends.
     void eraseLocked(size_t i) {
         if (mNotifyDepth > 0) {
-            mEntries[i]->removed = true;
+            mEntries[i].direct = nullptr;
             mPurgePending = true;
         } else {
             mEntries.erase(mEntries.begin() + std::ptrdiff_t(i));
@@ -259,15 +290,15 @@ private:
     void purgeLocked() {
         if (mPurgePending) {
             mPurgePending = false;
-            std::erase_if(mEntries, [](const std::unique_ptr<Entry>& e) { return e->removed; });
+            std::erase_if(mEntries, [](const Entry& e) { return e.removed(); });
         }
     }
 
-    // Each entry on the heap of its own, so that it stays where it is while
-    // its function runs and the list grows; the list itself is contiguous,
-    // which a walk over thousands of entries reads ahead.
+    // The entries side by side, which a walk over thousands of them reads
+    // ahead; function objects on the heap, each of its own, so that one stays
+    // where it is while it runs and the list grows.
     ref<thread::Mutex> mMutex;
-    std::vector<std::unique_ptr<Entry>> mEntries;
+    std::vector<Entry> mEntries;
     int mNotifyDepth = 0;
     bool mPurgePending = false;
 };
