@@ -173,10 +173,15 @@ public:
         // may move the entries (but never a function object: each lives on
         // the heap of its own), and the appended ones are called in this walk.
         // Nothing of an entry is used after its observer returns.
-        for (size_t i = 0; i < mEntries.size(); ++i) {
-            const Entry& e = mEntries[i];
-            if (e.direct) {
-                e.direct(e.context, args...);
+        for (size_t i = 0;; ++i) {
+            // Both ends read again: the observer before may have grown the
+            // list.
+            const Entry* e = mEntries.data() + i;
+            if (e >= mEntries.data() + mEntries.size()) {
+                break;
+            }
+            if (e->direct) {
+                e->direct(e->context, args...);
             }
         }
     }
