@@ -324,6 +324,31 @@ bool GameObject::isInWay(const GameObject& mover, int direction) const {
     return inWay(mPosition, mover.mPosition, direction);
 }
 
+namespace {
+// The blocking walk for one direction: inWay's switch is made once a call
+// instead of once a neighbour.
+template <int direction>
+inline bool blockedAmong(GameObject* self, const Bitset::Word (&near)[Bitset::WORDS], int level, bool report) {
+    GameBoard* board = self->mBoard;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = near[w]; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            if (i >= Bitset::N) {
+                return false;
+            }
+            GameObject* p = board->mObjects[i].get();
+            if (!p || p == self) {
+                continue;
+            }
+            if (inWay(p->mPosition, self->mPosition, direction) && p->blocks(level, direction, self, report)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+}  // namespace
+
 bool GameObject::isBlockedLocal(int direction, int level, bool report) {
     // The collidable pieces of the hood as they are when the walk begins (a
     // blocker's report may change the board), walked bit by bit in index
@@ -334,22 +359,13 @@ bool GameObject::isBlockedLocal(int direction, int level, bool report) {
     for (int w = 0; w < Bitset::WORDS; ++w) {
         near[w] = hood.mWords[w] & collidable.mWords[w];
     }
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = near[w]; bits; bits &= bits - 1) {
-            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            if (i >= Bitset::N) {
-                return false;
-            }
-            GameObject* p = mBoard->mObjects[i].get();
-            if (!p || p == this) {
-                continue;
-            }
-            if (inWay(p->mPosition, mPosition, direction) && p->blocks(level, direction, this, report)) {
-                return true;
-            }
-        }
+    switch (direction) {
+        case orientation::north: return blockedAmong<orientation::north>(this, near, level, report);
+        case orientation::south: return blockedAmong<orientation::south>(this, near, level, report);
+        case orientation::east: return blockedAmong<orientation::east>(this, near, level, report);
+        case orientation::west: return blockedAmong<orientation::west>(this, near, level, report);
+        default: return false;  // inWay answers false for every neighbour
     }
-    return false;
 }
 
 }  // namespace tovak::vantrel

@@ -75,11 +75,22 @@ void MediaObject::setOffset(float x, float y) {
 }
 
 namespace {
+// GameBoard::orientationAngle, inline for place.
+inline float restingBoardAngle(int o) {
+    switch (o) {
+        case 1: return 3.1415927f;
+        case 2: return 1.5707964f;
+        case 3: return 4.712389f;
+        default: return 0.0f;
+    }
+}
+
 // computeRotation, inline for place.
 inline float rotationOf(const MediaObject& o) {
     float r = o.mBaseRotation;
     if ((o.mFlags & GameObject::ROTATES_WITH_BOARD) && o.mBoard) {
-        r += o.mBoard->getBoardAngle();
+        // getBoardAngle of a board at rest, without the call.
+        r += o.mBoard->mRotating ? o.mBoard->getBoardAngle() : restingBoardAngle(o.mBoard->mOrientation);
     }
     r += o.mStupidInfo.mAngle + o.mExtraRotation;
     return reduceAngle(r);
