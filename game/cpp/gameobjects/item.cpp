@@ -53,7 +53,7 @@ void Item::attachItem() {
     o->mMatchable = true;
 }
 
-inline bool Item::nearOfColour(Bitset& out) const {
+inline bool Item::nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const {
     const MediaObject* o = mOwner;
     const GameBoard* board = o->mBoard;
     const int colour = o->mColor;
@@ -68,30 +68,25 @@ inline bool Item::nearOfColour(Bitset& out) const {
         mHoodAt = o->mPosition;
     }
     const Bitset& hood = *mHoodCell;
+    const Bitset& collidable = board->mCollidableSet;
+    static_assert(Bitset::WORDS == 4, "the tests below name every word");
     if (colour >= GameBoard::COLOURS) {
-        out.intersect(hood, board->mCollidableSet);
-        return out.any();
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            out[w] = hood.mWords[w] & collidable.mWords[w];
+        }
+        return (out[0] | out[1] | out[2] | out[3]) != 0;
     }
     // Most neighbours differ in colour: only the owner's own colour is
     // looked at (a piece of another colour is never a partner), and the
     // owner is never its own partner.
     const Bitset& same = board->mColourSets[colour];
-    const Bitset& collidable = board->mCollidableSet;
-    Bitset::Word words[Bitset::WORDS];
     for (int w = 0; w < Bitset::WORDS; ++w) {
-        words[w] = hood.mWords[w] & same.mWords[w] & collidable.mWords[w];
+        out[w] = hood.mWords[w] & same.mWords[w] & collidable.mWords[w];
     }
     if (o->mIndex >= 0 && o->mIndex < Bitset::N) {
-        words[Bitset::wordOf(o->mIndex)] &= ~Bitset::bitOf(o->mIndex);
+        out[Bitset::wordOf(o->mIndex)] &= ~Bitset::bitOf(o->mIndex);
     }
-    static_assert(Bitset::WORDS == 4, "the test below names every word");
-    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
-        return false;
-    }
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        out.mWords[w] = words[w];
-    }
-    return true;
+    return (out[0] | out[1] | out[2] | out[3]) != 0;
 }
 
 inline void Item::checkColorMatchHere() {
@@ -99,8 +94,13 @@ inline void Item::checkColorMatchHere() {
     if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
         return;
     }
-    Bitset candidates;
-    if (nearOfColour(candidates)) {
+    // The candidates stay in registers until there are any.
+    Bitset::Word words[Bitset::WORDS];
+    if (nearOfColour(words)) {
+        Bitset candidates;
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            candidates.mWords[w] = words[w];
+        }
         matchAmong(candidates);
     }
 }
@@ -190,9 +190,13 @@ void Item::matchAmong(const Bitset& candidates) {
 void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
-    Bitset candidates;
-    if (!nearOfColour(candidates)) {
+    Bitset::Word words[Bitset::WORDS];
+    if (!nearOfColour(words)) {
         return;
+    }
+    Bitset candidates;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        candidates.mWords[w] = words[w];
     }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();

@@ -61,7 +61,7 @@ private:
     // The candidates of the colour rule: the collidable pieces in the
     // owner's hood but the owner itself, of its colour when that is an item
     // colour, none when its colour is not one; whether there is any.
-    [[gnu::always_inline]] bool nearOfColour(Bitset& out) const;
+    [[gnu::always_inline]] bool nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const;
     // The rest of checkColorMatch once there are candidates: the first
     // partner one cell apart, or crossed, marks the owner.
     [[gnu::noinline]] void matchAmong(const Bitset& candidates);
