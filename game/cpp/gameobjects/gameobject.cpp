@@ -112,9 +112,11 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
-    board->addUpdatePhase<&GameObject::updateHeading>(1, this);
-    board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
-    board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
+    if (!mInert) {
+        board->addUpdatePhase<&GameObject::updateHeading>(1, this);
+        board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
+        board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
+    }
     getHelpText();
 }
 

@@ -117,7 +117,10 @@ public:
     // The eighteen operations, in slot order.
     // Takes the board (not counted), sets the position, resets every field,
     // registers the phases 1 (updateHeading), 21 (clearFrameFlag) and 25
-    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText.
+    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText. A piece made
+    // with mInert set registers none of the three: it never takes a
+    // heading, has no frame flag and never teleports, so they would find
+    // nothing to do in every tick.
     virtual void attach(GameBoard* board, const BoardPoint& position);
     // Leaves the board: drag and focus end, ON_BOARD clears, the piece leaves
     // every set and hood cell, its picture leaves the scene, its position
@@ -209,6 +212,9 @@ public:
     bool mMatchable;
     int32_t mPassColor;
     uint32_t mCommandBits;
+    // Set by the constructor of a class whose pieces never move, turn or
+    // teleport and keep the root's clearFrameFlag (walls and board rotators).
+    bool mInert = false;
     std::string mHelpText;
 
 private:
