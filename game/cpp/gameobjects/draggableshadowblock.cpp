@@ -6,7 +6,7 @@
 
 namespace tovak::vantrel {
 
-DraggableShadowBlock::DraggableShadowBlock() {}
+DraggableShadowBlock::DraggableShadowBlock() { mInert = true; }
 DraggableShadowBlock::~DraggableShadowBlock() {}
 
 void DraggableShadowBlock::attach(GameBoard* board, const BoardPoint& position) {

@@ -212,8 +212,10 @@ public:
     bool mMatchable;
     int32_t mPassColor;
     uint32_t mCommandBits;
-    // Set by the constructor of a class whose pieces never move, turn or
-    // teleport and keep the root's clearFrameFlag (walls and board rotators).
+    // Set by the constructor of a class whose pieces never take a heading
+    // (not collidable, or standing still and never a hive's partner) nor
+    // teleport, and keep the root's clearFrameFlag: walls, board rotators and
+    // the floor tiles.
     bool mInert = false;
     std::string mHelpText;
 

@@ -2,7 +2,7 @@
 
 namespace tovak::vantrel {
 
-ShadowBlock::ShadowBlock() {}
+ShadowBlock::ShadowBlock() { mInert = true; }
 ShadowBlock::~ShadowBlock() {}
 
 void ShadowBlock::attach(GameBoard* board, const BoardPoint& position) {

@@ -13,7 +13,9 @@ using namespace engine::video;
 using namespace engine::video::shader;
 
 TeleportEntrance::TeleportEntrance(int number)
-    : mNumber(number), mLocked(false), mExit(nullptr), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {}
+    : mNumber(number), mLocked(false), mExit(nullptr), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {
+    mInert = true;
+}
 
 TeleportEntrance::~TeleportEntrance() {}
 

@@ -47,7 +47,9 @@ TeleportExit::TeleportExit(int number)
       mEffectColor{{1, 1, 1, 1}},
       mEffectLast(0.0f),
       mEffectStart(0.0f),
-      mGoverns(false) {}
+      mGoverns(false) {
+    mInert = true;
+}
 
 TeleportExit::~TeleportExit() {}
 
