@@ -32,7 +32,10 @@ BouncerBlock::BouncerBlock(bool alongX, int forward, int back, const char* wrong
       mAlongX(alongX),
       mForward(forward),
       mBack(back),
-      mWrongHeading(wrongHeading) {}
+      mWrongHeading(wrongHeading) {
+    // clearFrameFlag clears mTurnedThisTick.
+    mHasFrameFlag = true;
+}
 
 BouncerBlock::~BouncerBlock() {}
 

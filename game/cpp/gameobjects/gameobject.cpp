@@ -114,7 +114,11 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
 
     if (!mInert) {
         board->addUpdatePhase<&GameObject::updateHeading>(1, this);
+    }
+    if (mHasFrameFlag) {
         board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
+    }
+    if (!mInert) {
         board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
     }
     getHelpText();

@@ -117,10 +117,11 @@ public:
     // The eighteen operations, in slot order.
     // Takes the board (not counted), sets the position, resets every field,
     // registers the phases 1 (updateHeading), 21 (clearFrameFlag) and 25
-    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText. A piece made
-    // with mInert set registers none of the three: it never takes a
-    // heading, has no frame flag and never teleports, so they would find
-    // nothing to do in every tick.
+    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText. Phase 21 is
+    // registered only for a piece made with mHasFrameFlag set (the root's
+    // clearFrameFlag does nothing); a piece made with mInert set registers
+    // neither 1 nor 25: it never takes a heading and never teleports, so
+    // they would find nothing to do in every tick.
     virtual void attach(GameBoard* board, const BoardPoint& position);
     // Leaves the board: drag and focus end, ON_BOARD clears, the piece leaves
     // every set and hood cell, its picture leaves the scene, its position
@@ -214,9 +215,10 @@ public:
     uint32_t mCommandBits;
     // Set by the constructor of a class whose pieces never take a heading
     // (not collidable, or standing still and never a hive's partner) nor
-    // teleport, and keep the root's clearFrameFlag: walls, board rotators and
-    // the floor tiles.
+    // teleport: walls, board rotators and the floor tiles.
     bool mInert = false;
+    // Set by the constructor of a class whose clearFrameFlag does something.
+    bool mHasFrameFlag = false;
     std::string mHelpText;
 
 private:
