@@ -513,8 +513,10 @@ struct AxisResolver {
         if (!settled) {
             warnOnce("no rest within the pass limit", m);
         } else if (touches) {
-            // The pusher's strength goes on to the weaker pieces it touches.
-            Bitset marked;
+            // The pusher's strength goes on to the weaker pieces it touches,
+            // listed in index order (a contact is listed once).
+            uint8_t marked[GameBoard::CELLS];
+            int markedCount = 0;
             t.forEachSet([&](int i) {
                 GameObject* q = board->mObjects[i].get();
                 if (!q) {
@@ -524,22 +526,23 @@ struct AxisResolver {
                 const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
-                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
+                    marked[markedCount++] = uint8_t(i);
                 } else if (qy < my && high(q) < low(m)) {
                     low(q) = low(m);
-                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
+                    marked[markedCount++] = uint8_t(i);
                 }
             });
-            marked.forEachSet([&](int i) {
+            for (int k = 0; k < markedCount; ++k) {
+                const int i = marked[k];
                 // The board's mobile view of a piece is set at its creation
                 // for every MobileObject and stays until the next reset.
                 MobileObject* q = board->mMobiles[i];
                 if (!q) {
                     TE_ASSERT(!"weakling != 0");
-                    return;
+                    continue;
                 }
                 resolveWeaker(q);
-            });
+            }
         }
         if (last) {
             bump(m, own, last, lastIndex, lastDirection, lastLevel);
