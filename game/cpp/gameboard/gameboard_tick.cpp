@@ -327,8 +327,9 @@ struct AxisResolver {
 
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
     // positions read from the table; whether any piece touches. own is m's
-    // table index. Inline for the common case, a piece that stands alone on
-    // its cell where the table has it.
+    // table index. Writes every word of out before it reads any. Inline for
+    // the common case, a piece that stands alone on its cell where the
+    // table has it.
     [[gnu::always_inline]] bool touching(Bitset& out, const GameObject* m, int own) const {
         if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
             // Only the pieces between cells may touch it; the half cell of
@@ -436,7 +437,7 @@ struct AxisResolver {
         }
         m->mFlags |= GameObject::PUSHED;
         const int own = positions ? tableIndex(m) : -1;
-        Bitset t;
+        Bitset t{Bitset::Unset{}};  // touching writes it whole
         if (touching(t, m, own)) {
             settle(m, own, t);
         }
@@ -610,7 +611,7 @@ void fixupAll(GameBoard& board) {
             // A piece that touches nothing comes out of its resolution as it
             // went in but for PUSHED, which the pass clears: it is left alone
             // at once.
-            Bitset t;
+            Bitset t{Bitset::Unset{}};  // touching writes it whole
             switch (r.firstLook(t, m, i)) {
                 case 0: return;
                 case 1: r.resolveTouching(m, i, t); return;
