@@ -28,6 +28,10 @@ public:
     static constexpr Word bitOf(int i) { return Word(1) << (i % BITS); }
 
     Bitset() { clear(); }
+    // A set whose words are left as they are, for one that is written whole
+    // before it is read (a query's result).
+    struct Unset {};
+    explicit Bitset(Unset) {}
 
     void clear() {
         for (Word& w : mWords) {

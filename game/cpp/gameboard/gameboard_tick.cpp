@@ -327,8 +327,9 @@ struct AxisResolver {
 
     // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
     // positions read from the table; whether any piece touches. own is m's
-    // table index. Inline for the common case, a piece that stands alone on
-    // its cell where the table has it.
+    // table index. Writes every word of out before it reads any. Inline for
+    // the common case, a piece that stands alone on its cell where the
+    // table has it.
     [[gnu::always_inline]] bool touching(Bitset& out, const GameObject* m, int own) const {
         if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
             // Only the pieces between cells may touch it; the half cell of
@@ -436,7 +437,7 @@ struct AxisResolver {
         }
         m->mFlags |= GameObject::PUSHED;
         const int own = positions ? tableIndex(m) : -1;
-        Bitset t;
+        Bitset t{Bitset::Unset{}};  // touching writes it whole
         if (touching(t, m, own)) {
             settle(m, own, t);
         }
@@ -513,8 +514,10 @@ struct AxisResolver {
         if (!settled) {
             warnOnce("no rest within the pass limit", m);
         } else if (touches) {
-            // The pusher's strength goes on to the weaker pieces it touches.
-            Bitset marked;
+            // The pusher's strength goes on to the weaker pieces it touches,
+            // listed in index order (a contact is listed once).
+            uint8_t marked[GameBoard::CELLS];
+            int markedCount = 0;
             t.forEachSet([&](int i) {
                 GameObject* q = board->mObjects[i].get();
                 if (!q) {
@@ -524,22 +527,23 @@ struct AxisResolver {
                 const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
-                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
+                    marked[markedCount++] = uint8_t(i);
                 } else if (qy < my && high(q) < low(m)) {
                     low(q) = low(m);
-                    marked.mWords[Bitset::wordOf(i)] |= Bitset::bitOf(i);
+                    marked[markedCount++] = uint8_t(i);
                 }
             });
-            marked.forEachSet([&](int i) {
+            for (int k = 0; k < markedCount; ++k) {
+                const int i = marked[k];
                 // The board's mobile view of a piece is set at its creation
                 // for every MobileObject and stays until the next reset.
                 MobileObject* q = board->mMobiles[i];
                 if (!q) {
                     TE_ASSERT(!"weakling != 0");
-                    return;
+                    continue;
                 }
                 resolveWeaker(q);
-            });
+            }
         }
         if (last) {
             bump(m, own, last, lastIndex, lastDirection, lastLevel);
@@ -607,7 +611,7 @@ void fixupAll(GameBoard& board) {
             // A piece that touches nothing comes out of its resolution as it
             // went in but for PUSHED, which the pass clears: it is left alone
             // at once.
-            Bitset t;
+            Bitset t{Bitset::Unset{}};  // touching writes it whole
             switch (r.firstLook(t, m, i)) {
                 case 0: return;
                 case 1: r.resolveTouching(m, i, t); return;
