@@ -115,13 +115,13 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     BoardFixture f;
     f.start({"a"});
     GameBoard& b = f.board();
-    // The board's nine and the cockroach's (1, 8, 9, 15, 16, 17, 18, 23, 24,
-    // 25; it has no frame flag, so no 21).
+    // The board's nine and the cockroach's (8, 9, 15, 16, 17, 18, 23, 24, 25;
+    // it never takes a heading and has no frame flag, so no 1 and no 21).
     std::vector<int> keys;
     for (auto& e : b.mUpdatePhases) {
         keys.push_back(e.first);
     }
-    EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 22, 23, 24, 25, 26}));
+    EXPECT_EQ(keys, (std::vector<int>{0, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 22, 23, 24, 25, 26}));
     // An owner's second callback under one key replaces its first.
     int calls = 0;
     b.addUpdatePhase(40, &calls, [&] { calls += 1; });

@@ -112,7 +112,7 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
-    if (!mInert) {
+    if (!mInert && !mNeverHeads) {
         board->addUpdatePhase<&GameObject::updateHeading>(1, this);
     }
     if (mHasFrameFlag) {

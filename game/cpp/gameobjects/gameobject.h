@@ -121,7 +121,8 @@ public:
     // registered only for a piece made with mHasFrameFlag set (the root's
     // clearFrameFlag does nothing); a piece made with mInert set registers
     // neither 1 nor 25: it never takes a heading and never teleports, so
-    // they would find nothing to do in every tick.
+    // they would find nothing to do in every tick; one made with
+    // mNeverHeads set registers no 1.
     virtual void attach(GameBoard* board, const BoardPoint& position);
     // Leaves the board: drag and focus end, ON_BOARD clears, the piece leaves
     // every set and hood cell, its picture leaves the scene, its position
@@ -217,6 +218,11 @@ public:
     // (not collidable, or standing still and never a hive's partner) nor
     // teleport: walls, board rotators and the floor tiles.
     bool mInert = false;
+    // Set by the constructor of a class whose pieces never take a heading
+    // though they may teleport: they follow no redirector, set none of their
+    // own, and a bee turns only a piece that heads against it (the rocks,
+    // ladybugs, cockroaches, mosquitoes and grubs).
+    bool mNeverHeads = false;
     // Set by the constructor of a class whose clearFrameFlag does something.
     bool mHasFrameFlag = false;
     std::string mHelpText;

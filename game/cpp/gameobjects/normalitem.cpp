@@ -9,7 +9,7 @@ namespace {
 const PestKind& kind() { return pestKind(102); }
 }  // namespace
 
-NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) {}
+NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) { mNeverHeads = true; }
 NormalItem::~NormalItem() {}
 
 void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
