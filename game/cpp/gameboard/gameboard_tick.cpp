@@ -403,39 +403,39 @@ struct AxisResolver {
         }
         return touching(t, m, i) ? 1 : 0;
     }
-    // resolve for a piece m of table index own whose first query found the
-    // contacts t.
-    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Bitset& t) {
+    // Whether a resolution of m goes ahead: m is a moving piece on the board,
+    // near it, and the push chain is not too deep; then m is marked PUSHED.
+    [[gnu::always_inline]] bool begins(GameObject* m) {
         if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
-            return;
+            return false;
         }
         const BoardPoint& pos = m->mPosition;
         if (!(pos.x >= -1.0f && pos.x <= 16.0f && pos.y >= -1.0f && pos.y <= 16.0f)) {
-            return;
+            return false;
         }
         if (depth >= RESOLVE_DEPTH_LIMIT) {
             warnOnce("push chain cut off", m);
-            return;
+            return false;
         }
         m->mFlags |= GameObject::PUSHED;
+        return true;
+    }
+
+    // resolve for a piece m of table index own whose first query found the
+    // contacts t.
+    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Bitset& t) {
+        if (!begins(m)) {
+            return;
+        }
         settle(m, own, t);
     }
 
     // Moves m out of its contacts along the axis. Most pieces touch nothing:
     // their resolution ends with the first query, here, inline in the pass.
     [[gnu::always_inline]] void resolve(GameObject* m) {
-        if (!(m->mFlags & GameObject::ON_BOARD) || !(m->mFlags & GameObject::MOBILE)) {
+        if (!begins(m)) {
             return;
         }
-        const BoardPoint& pos = m->mPosition;
-        if (!(pos.x >= -1.0f && pos.x <= 16.0f && pos.y >= -1.0f && pos.y <= 16.0f)) {
-            return;
-        }
-        if (depth >= RESOLVE_DEPTH_LIMIT) {
-            warnOnce("push chain cut off", m);
-            return;
-        }
-        m->mFlags |= GameObject::PUSHED;
         const int own = positions ? tableIndex(m) : -1;
         Bitset t{Bitset::Unset{}};  // touching writes it whole
         if (touching(t, m, own)) {
