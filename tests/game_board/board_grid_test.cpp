@@ -34,6 +34,20 @@ TEST(BoardBitset, SetTestFindAndBounds) {
     EXPECT_EQ(d.count(), 1);
 }
 
+// count sums the bits in the lanes of the words: dense sets, where a lane
+// or a byte would overflow into the next, count as a walk over them does.
+TEST(BoardBitset, CountOfDenseSets) {
+    for (int step : {1, 2, 3, 7, 64}) {
+        Bitset b;
+        int expected = 0;
+        for (int i = 0; i < Bitset::N; i += step) {
+            b.set(i, true);
+            expected += 1;
+        }
+        EXPECT_EQ(b.count(), expected) << "every " << step << "th index";
+    }
+}
+
 TEST(BoardBitset, WalkFindsTheNextIndexBeforeTheVisit) {
     Bitset b;
     b.set(1, true);

@@ -276,6 +276,10 @@ constexpr auto HOOD_OF_CELL = [] {
 // The axis is a template parameter: the accessors below sit in the innermost
 // loop of every resolution.
 //
+// A query's contacts are listed by index, in index order (the order in which
+// they are acted on): the walks over them read a short list instead of the
+// four words of a set.
+//
 // With a table (a fix-up pass, see PositionTable) the neighbours' positions
 // are read from it; while the resolution runs, positions change only by the
 // resolution itself, which writes them there as well (the bump callbacks it
@@ -287,6 +291,12 @@ struct AxisResolver {
     PositionTable* positions;  // null: the pieces' own positions are read
     int depth = 0;
     bool warned = false;
+
+    // A query's result: n contacts, their indices in index order.
+    struct Contacts {
+        int n;
+        uint8_t index[GameBoard::CELLS];
+    };
 
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
     // The coordinate of the piece of index i (not null).
@@ -325,52 +335,71 @@ struct AxisResolver {
         moved(other, otherIndex);
     }
 
-    // getTouchingObjects(out, m, mCollidableSet), with the neighbours'
+    // getTouchingObjects(m, mCollidableSet) as a list, with the neighbours'
     // positions read from the table; whether any piece touches. own is m's
-    // table index. Writes every word of out before it reads any. Inline for
-    // the common case, a piece that stands alone on its cell where the
-    // table has it.
-    [[gnu::always_inline]] bool touching(Bitset& out, const GameObject* m, int own) const {
+    // table index. Inline for the common case, a piece that stands alone on
+    // its cell where the table has it.
+    [[gnu::always_inline]] bool touching(Contacts& out, const GameObject* m, int own) const {
         if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
             // Only the pieces between cells may touch it; the half cell of
             // the hood of a point on a cell is the one getHood finds for it.
             const Bitset& hood = (&board->mHood[0][0])[HOOD_OF_CELL[positions->cell[own]]];
             const Bitset& collidable = board->mCollidableSet;
             const Bitset& offGrid = positions->offGrid;
+            Bitset::Word candidates[Bitset::WORDS];
             Bitset::Word any = 0;
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+                candidates[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
             // The piece itself is never among its contacts (own is m's mIndex).
-            out.mWords[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
+            candidates[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= out.mWords[w];
+                any |= candidates[w];
             }
-            return any && keepOverlapping(out, m->mPosition);
+            if (!any) {
+                out.n = 0;
+                return false;
+            }
+            return listOverlapping(out, candidates, m->mPosition);
         }
         return touchingAnyway(out, m, own);
     }
-    // Clears from out the pieces that do not overlap a piece at pos, by the
-    // table's positions; whether any is left.
-    bool keepOverlapping(Bitset& out, const BoardPoint pos) const {
+    // Lists in out the candidates that overlap a piece at pos, by the
+    // table's positions; whether there is any.
+    bool listOverlapping(Contacts& out, const Bitset::Word (&candidates)[Bitset::WORDS], const BoardPoint pos) const {
         const BoardPoint* at = positions->at;
         const OverlapTest overlaps(pos);
-        return out.keepIf([&](int i) { return i < GameBoard::CELLS && overlaps(at[i]); });
+        int n = 0;
+        for (int w = 0; w < Bitset::WORDS; ++w) {
+            const Bitset::Word below = w == Bitset::WORDS - 1 ? Bitset::LAST_WORD_MASK : ~Bitset::Word(0);
+            for (Bitset::Word bits = candidates[w] & below; bits; bits &= bits - 1) {
+                const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+                out.index[n] = uint8_t(i);
+                n += int(overlaps(at[i]));
+            }
+        }
+        out.n = n;
+        return n != 0;
     }
-    [[gnu::noinline]] bool touchingAnyway(Bitset& out, const GameObject* m, int own) const {
+    [[gnu::noinline]] bool touchingAnyway(Contacts& out, const GameObject* m, int own) const {
         if (!positions) {
-            board->getTouchingObjects(out, m, board->mCollidableSet);
-            return out.any();
+            Bitset found{Bitset::Unset{}};
+            board->getTouchingObjects(found, m, board->mCollidableSet);
+            int n = 0;
+            found.forEachSet([&](int i) { out.index[n++] = uint8_t(i); });
+            out.n = n;
+            return n != 0;
         }
         const BoardPoint pos = m->mPosition;
         const Bitset& collidable = board->mCollidableSet;
         const Bitset& hood = board->getHood(pos);
         int cx, cy;
         const int c = PositionTable::cellOf(pos, cx, cy);
+        Bitset::Word candidates[Bitset::WORDS];
         if (positions->aloneOnCell(c, own)) {
             const Bitset& offGrid = positions->offGrid;
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
+                candidates[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
             }
         } else {
             // Of the hood, only the pieces between cells and those on the
@@ -378,15 +407,15 @@ struct AxisResolver {
             Bitset::Word near[Bitset::WORDS];
             positions->near(near, pos, cx, cy);
             for (int w = 0; w < Bitset::WORDS; ++w) {
-                out.mWords[w] = hood.mWords[w] & collidable.mWords[w] & near[w];
+                candidates[w] = hood.mWords[w] & collidable.mWords[w] & near[w];
             }
         }
         // The piece itself is never among its contacts.
         if (m->mIndex >= 0 && m->mIndex < GameBoard::CELLS) {
-            out.mWords[Bitset::wordOf(m->mIndex)] &= ~Bitset::bitOf(m->mIndex);
+            candidates[Bitset::wordOf(m->mIndex)] &= ~Bitset::bitOf(m->mIndex);
         }
         // Nearly every piece looked at here touches something.
-        return keepOverlapping(out, pos);
+        return listOverlapping(out, candidates, pos);
     }
     static int& high(GameObject* p) { return alongY ? p->mLevels[1] : p->mLevels[3]; }
     static int& low(GameObject* p) { return alongY ? p->mLevels[2] : p->mLevels[4]; }
@@ -397,7 +426,7 @@ struct AxisResolver {
     // stands alone on its cell where the table has it and touches nothing,
     // 1 when it does and touches what t holds, -1 when m is not alone at its
     // entry (then resolve looks).
-    [[gnu::always_inline]] int firstLook(Bitset& t, const GameObject* m, int i) const {
+    [[gnu::always_inline]] int firstLook(Contacts& t, const GameObject* m, int i) const {
         if (m->mIndex != i || !positions->standsAloneAt(i, m->mPosition)) {
             return -1;
         }
@@ -423,7 +452,7 @@ struct AxisResolver {
 
     // resolve for a piece m of table index own whose first query found the
     // contacts t.
-    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Bitset& t) {
+    [[gnu::always_inline]] void resolveTouching(GameObject* m, int own, Contacts& t) {
         if (!begins(m)) {
             return;
         }
@@ -437,14 +466,14 @@ struct AxisResolver {
             return;
         }
         const int own = positions ? tableIndex(m) : -1;
-        Bitset t{Bitset::Unset{}};  // touching writes it whole
+        Contacts t;  // touching writes it
         if (touching(t, m, own)) {
             settle(m, own, t);
         }
     }
 
     // The rest of m's resolution, t holding the contacts of its first pass.
-    [[gnu::noinline]] void settle(GameObject* m, int own, Bitset& t) {
+    [[gnu::noinline]] void settle(GameObject* m, int own, Contacts& t) {
         ++depth;
         GameObject* last = nullptr;
         int lastIndex = -1;
@@ -455,10 +484,12 @@ struct AxisResolver {
         for (int pass = 0;;) {
             // The first contact that pushes m moves it; the next pass looks
             // again from where it stands.
-            const int pusher = t.findFirst([&](int i) {
+            bool pushed = false;
+            for (int k = 0; k < t.n && !pushed; ++k) {
+                const int i = t.index[k];
                 GameObject* p = board->mObjects[i].get();
                 if (!p || p->mPassColor == m->mColor) {
-                    return false;
+                    continue;
                 }
                 float& my = coordinate(m);
                 const float py = tableCoordinate(i);
@@ -477,7 +508,8 @@ struct AxisResolver {
                     lastIndex = pIndex;
                     lastDirection = lowDirection();
                     lastLevel = low(p);
-                    return true;
+                    pushed = true;
+                    continue;
                 }
                 if (py < my && low(m) <= high(p)) {
                     if (low(m) == high(p)) {
@@ -494,11 +526,10 @@ struct AxisResolver {
                     lastIndex = pIndex;
                     lastDirection = highDirection();
                     lastLevel = high(p);
-                    return true;
+                    pushed = true;
                 }
-                return false;
-            });
-            if (pusher < 0) {
+            }
+            if (!pushed) {
                 settled = true;
                 break;
             }
@@ -515,26 +546,27 @@ struct AxisResolver {
             warnOnce("no rest within the pass limit", m);
         } else if (touches) {
             // The pusher's strength goes on to the weaker pieces it touches,
-            // listed in index order (a contact is listed once).
-            uint8_t marked[GameBoard::CELLS];
+            // listed in index order (a contact is listed once). They are
+            // listed over the contacts' own list, which is read no more.
             int markedCount = 0;
-            t.forEachSet([&](int i) {
+            for (int k = 0; k < t.n; ++k) {
+                const int i = t.index[k];
                 GameObject* q = board->mObjects[i].get();
                 if (!q) {
-                    return;
+                    continue;
                 }
                 const float my = coordinate(m);
                 const float qy = tableCoordinate(i);
                 if (qy >= my && low(q) < high(m)) {
                     high(q) = high(m);
-                    marked[markedCount++] = uint8_t(i);
+                    t.index[markedCount++] = uint8_t(i);
                 } else if (qy < my && high(q) < low(m)) {
                     low(q) = low(m);
-                    marked[markedCount++] = uint8_t(i);
+                    t.index[markedCount++] = uint8_t(i);
                 }
-            });
+            }
             for (int k = 0; k < markedCount; ++k) {
-                const int i = marked[k];
+                const int i = t.index[k];
                 // The board's mobile view of a piece is set at its creation
                 // for every MobileObject and stays until the next reset.
                 MobileObject* q = board->mMobiles[i];
@@ -611,7 +643,7 @@ void fixupAll(GameBoard& board) {
             // A piece that touches nothing comes out of its resolution as it
             // went in but for PUSHED, which the pass clears: it is left alone
             // at once.
-            Bitset t{Bitset::Unset{}};  // touching writes it whole
+            typename AxisResolver<alongY>::Contacts t;  // touching writes it
             switch (r.firstLook(t, m, i)) {
                 case 0: return;
                 case 1: r.resolveTouching(m, i, t); return;
