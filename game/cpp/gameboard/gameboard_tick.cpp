@@ -370,6 +370,9 @@ struct AxisResolver {
         const BoardPoint* at = positions->at;
         const OverlapTest overlaps(pos);
         int n = 0;
+        // Unrolled: the mask of the last word is a constant, and an empty
+        // word costs a test.
+#pragma GCC unroll 4
         for (int w = 0; w < Bitset::WORDS; ++w) {
             const Bitset::Word below = w == Bitset::WORDS - 1 ? Bitset::LAST_WORD_MASK : ~Bitset::Word(0);
             for (Bitset::Word bits = candidates[w] & below; bits; bits &= bits - 1) {
