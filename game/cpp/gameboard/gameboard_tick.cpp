@@ -8,6 +8,9 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <optional>
 #include <random>
@@ -260,6 +263,34 @@ void GameBoard::globalFixupH() {
 
 namespace {
 
+// out = a AND b AND c, word by word; whether any bit of out is set. Most
+// queries find nothing here: with SSE2 the words go two at a time.
+[[gnu::always_inline]] inline bool intersect3(Bitset::Word (&out)[Bitset::WORDS], const Bitset& a, const Bitset& b,
+                                              const Bitset& c) {
+#if defined(__SSE2__)
+    static_assert(Bitset::WORDS == 4);
+    const auto* va = reinterpret_cast<const __m128i*>(a.mWords);
+    const auto* vb = reinterpret_cast<const __m128i*>(b.mWords);
+    const auto* vc = reinterpret_cast<const __m128i*>(c.mWords);
+    const __m128i lo = _mm_and_si128(_mm_and_si128(_mm_loadu_si128(va), _mm_loadu_si128(vb)), _mm_loadu_si128(vc));
+    const __m128i hi =
+        _mm_and_si128(_mm_and_si128(_mm_loadu_si128(va + 1), _mm_loadu_si128(vb + 1)), _mm_loadu_si128(vc + 1));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(lo, hi), _mm_setzero_si128())) == 0xffff) {
+        return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + 1, hi);
+    return true;
+#else
+    Bitset::Word any = 0;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        out[w] = a.mWords[w] & b.mWords[w] & c.mWords[w];
+        any |= out[w];
+    }
+    return any != 0;
+#endif
+}
+
 // The half cell of the hood (as an index into mHood seen as one array) in
 // which a point standing exactly on a cell falls: column 2x + 1, row 2y + 1.
 constexpr auto HOOD_OF_CELL = [] {
@@ -347,19 +378,12 @@ struct AxisResolver {
             const Bitset& collidable = board->mCollidableSet;
             const Bitset& offGrid = positions->offGrid;
             Bitset::Word candidates[Bitset::WORDS];
-            Bitset::Word any = 0;
-            for (int w = 0; w < Bitset::WORDS; ++w) {
-                candidates[w] = hood.mWords[w] & collidable.mWords[w] & offGrid.mWords[w];
-            }
-            // The piece itself is never among its contacts (own is m's mIndex).
-            candidates[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
-            for (int w = 0; w < Bitset::WORDS; ++w) {
-                any |= candidates[w];
-            }
-            if (!any) {
+            if (!intersect3(candidates, hood, collidable, offGrid)) {
                 out.n = 0;
                 return false;
             }
+            // The piece itself is never among its contacts (own is m's mIndex).
+            candidates[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
             return listOverlapping(out, candidates, m->mPosition);
         }
         return touchingAnyway(out, m, own);
