@@ -51,14 +51,18 @@ void PositionTable::refresh(const GameBoard& board) {
             leave(i);
             cell[i] = -1;
         }
-        for (Bitset::Word bits = now.mWords[w]; bits; bits &= bits - 1) {
-            const int b = __builtin_ctzll(bits);
-            const int i = w * Bitset::BITS + b;
+        // Joined the set: entered. (Each entry is counted on its own: the
+        // order of the two walks changes no count.)
+        for (Bitset::Word bits = now.mWords[w] & ~was; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
+            at[i] = entryOf(board, i);
+            enter(i);
+        }
+        // Stayed: entered again where the position changed.
+        for (Bitset::Word bits = now.mWords[w] & was; bits; bits &= bits - 1) {
+            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
             const BoardPoint p = entryOf(board, i);
-            if (!(was & (Bitset::Word(1) << b))) {
-                at[i] = p;
-                enter(i);
-            } else if (!samePoint(at[i], p)) {
+            if (!samePoint(at[i], p)) {
                 leave(i);
                 at[i] = p;
                 enter(i);
