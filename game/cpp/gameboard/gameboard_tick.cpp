@@ -372,21 +372,26 @@ struct AxisResolver {
     // its cell where the table has it.
     [[gnu::always_inline]] bool touching(Contacts& out, const GameObject* m, int own) const {
         if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
-            // Only the pieces between cells may touch it; the half cell of
-            // the hood of a point on a cell is the one getHood finds for it.
-            const Bitset& hood = (&board->mHood[0][0])[HOOD_OF_CELL[positions->cell[own]]];
-            const Bitset& collidable = board->mCollidableSet;
-            const Bitset& offGrid = positions->offGrid;
-            Bitset::Word candidates[Bitset::WORDS];
-            if (!intersect3(candidates, hood, collidable, offGrid)) {
-                out.n = 0;
-                return false;
-            }
-            // The piece itself is never among its contacts (own is m's mIndex).
-            candidates[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
-            return listOverlapping(out, candidates, m->mPosition);
+            return touchingAlone(out, m, own);
         }
         return touchingAnyway(out, m, own);
+    }
+    // touching for a piece that stands alone on its cell where the table
+    // has it (standsAloneAt).
+    [[gnu::always_inline]] bool touchingAlone(Contacts& out, const GameObject* m, int own) const {
+        // Only the pieces between cells may touch it; the half cell of
+        // the hood of a point on a cell is the one getHood finds for it.
+        const Bitset& hood = (&board->mHood[0][0])[HOOD_OF_CELL[positions->cell[own]]];
+        const Bitset& collidable = board->mCollidableSet;
+        const Bitset& offGrid = positions->offGrid;
+        Bitset::Word candidates[Bitset::WORDS];
+        if (!intersect3(candidates, hood, collidable, offGrid)) {
+            out.n = 0;
+            return false;
+        }
+        // The piece itself is never among its contacts (own is m's mIndex).
+        candidates[Bitset::wordOf(own)] &= ~Bitset::bitOf(own);
+        return listOverlapping(out, candidates, m->mPosition);
     }
     // Lists in out the candidates that overlap a piece at pos, by the
     // table's positions; whether there is any.
@@ -457,7 +462,7 @@ struct AxisResolver {
         if (m->mIndex != i || !positions->standsAloneAt(i, m->mPosition)) {
             return -1;
         }
-        return touching(t, m, i) ? 1 : 0;
+        return touchingAlone(t, m, i) ? 1 : 0;
     }
     // Whether a resolution of m goes ahead: m is a moving piece on the board,
     // near it, and the push chain is not too deep; then m is marked PUSHED.
