@@ -93,8 +93,10 @@ public:
 
     // After the base piece's attach: finds the owner (ClassCastException
     // "GameObject" when the mixin is not part of a piece), sets SHADOW,
-    // clears the collidable bit and registers phases 6 and 13.
-    void attach();
+    // clears the collidable bit and registers phases 6 and 13, unless
+    // checks is false: a tile whose checkShadowH is this class's, which does
+    // nothing (plain gravel), registers neither.
+    void attach(bool checks = true);
 
     // The crossing scan at the owner's cell (see the top of this file).
     template <class F>
