@@ -171,7 +171,17 @@ public:
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
     // The same limited to a set: getTouchingObjects AND among.
     void getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const;
-    int findLocalDirection(int screenDirection) const;
+    // Inline for the pieces' blocking tests: the four orientations' tables
+    // (those of findNorthDirection .. findWestDirection); anything else takes
+    // the path that warns.
+    int findLocalDirection(int screenDirection) const {
+        static constexpr int8_t LOCAL[4][4] = {{0, 1, 3, 2}, {1, 0, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+        if (unsigned(mOrientation) < 4u && unsigned(screenDirection - 1) < 4u) {
+            return LOCAL[mOrientation][screenDirection - 1];
+        }
+        return findLocalDirectionChecked(screenDirection);
+    }
+    int findLocalDirectionChecked(int screenDirection) const;
     static int findNorthDirection(int screenDirection);
     static int findSouthDirection(int screenDirection);
     static int findEastDirection(int screenDirection);
