@@ -3,8 +3,11 @@
 
 #include <bit>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "game/cpp/gameboard/position_table.h"
+#include "game/cpp/gameobjects/mediaobject.h"
 #include "game/cpp/gameobjects/mobileobject.h"
 #include "tests/game_board/board_fixture.h"
 
@@ -128,6 +131,39 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     b.addUpdatePhase(40, &calls, [&] { calls += 10; });
     b.updateGameFrame();
     EXPECT_EQ(calls, 10);
+}
+
+// The tick holds the engine's loop time while it runs: every phase reads the
+// time of this tick, the next tick the new time, and outside a tick (after
+// one ended by an exception too) the engine's time as it is.
+TEST_F(BoardTick, TicksReadTheLoopTimeOfTheirOwnFrame) {
+    BoardFixture f;
+    f.start({"a"});
+    GameBoard& b = f.board();
+    auto* roach = dynamic_cast<MediaObject*>(f.piece(0));
+    ASSERT_TRUE(roach);
+    std::vector<double> seen;
+    bool fail = false;
+    int owner = 0;
+    b.addUpdatePhase(40, &owner, [&] {
+        seen.push_back(GameBoard::now());
+        if (fail) {
+            throw std::runtime_error("phase failed");
+        }
+    });
+    f.env.mEngine->mTime = 2.25;
+    b.updateGameFrame();
+    EXPECT_EQ(roach->mAnimStart, 2.25f);
+    f.env.mEngine->mTime = 2.5;
+    EXPECT_EQ(GameBoard::now(), 2.5);
+    b.updateGameFrame();
+    EXPECT_EQ(roach->mAnimStart, 2.5f);
+    fail = true;
+    f.env.mEngine->mTime = 2.75;
+    EXPECT_THROW(b.updateGameFrame(), std::runtime_error);
+    f.env.mEngine->mTime = 3.0;
+    EXPECT_EQ(GameBoard::now(), 3.0);
+    EXPECT_EQ(seen, (std::vector<double>{2.25, 2.5, 2.75}));
 }
 
 // A falling piece in the middle of the board, placed by hand.

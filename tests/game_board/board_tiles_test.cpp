@@ -117,8 +117,9 @@ TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     EXPECT_FALSE(gravel->isCollidable());
     EXPECT_EQ(gravel->mColor, NO_COLOR);
     expectHelpText(*gravel, "Gravel");
-    // Registered for both checks; each runs once a tick.
-    ASSERT_TRUE(b.mUpdatePhases.count(6) && b.mUpdatePhases.count(13));
+    // Plain gravel acts on nothing that crosses it: it registers neither
+    // check (nothing else on this board has one).
+    ASSERT_FALSE(b.mUpdatePhases.count(6) || b.mUpdatePhases.count(13));
 
     // The cockroach falls onto the gravel's cell and stops on the wall.
     GameObject* roach = f.piece(0);

@@ -171,7 +171,17 @@ public:
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
     // The same limited to a set: getTouchingObjects AND among.
     void getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const;
-    int findLocalDirection(int screenDirection) const;
+    // Inline for the pieces' blocking tests: the four orientations' tables
+    // (those of findNorthDirection .. findWestDirection); anything else takes
+    // the path that warns.
+    int findLocalDirection(int screenDirection) const {
+        static constexpr int8_t LOCAL[4][4] = {{0, 1, 3, 2}, {1, 0, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+        if (unsigned(mOrientation) < 4u && unsigned(screenDirection - 1) < 4u) {
+            return LOCAL[mOrientation][screenDirection - 1];
+        }
+        return findLocalDirectionChecked(screenDirection);
+    }
+    int findLocalDirectionChecked(int screenDirection) const;
     static int findNorthDirection(int screenDirection);
     static int findSouthDirection(int screenDirection);
     static int findEastDirection(int screenDirection);
@@ -199,9 +209,14 @@ public:
     // The group the pieces' pictures go into (it turns with the board).
     engine::video::EntityGroup* getPieceGroup() const { return mBoardGroup.get(); }
     // The loop time of the engine (inline: every placed picture reads it).
-    static double now() {
+    // The engine sets it only in its own update, never during a tick, so a
+    // tick reads it once and its pieces read that copy.
+    static double now() { return sTickClockHeld ? sTickClock : engineClock(); }
+    static double engineClock() {
         return engine::gEngineInstance ? double(engine::gEngineInstance->getLastUpdateTime()) : 0.0;
     }
+    static inline double sTickClock = 0.0;
+    static inline bool sTickClockHeld = false;
     // The board's angle of an orientation 0..3.
     static float orientationAngle(int o);
 

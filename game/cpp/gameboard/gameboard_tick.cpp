@@ -152,6 +152,22 @@ void GameBoard::update() {
 
 void GameBoard::updateGameFrame() {
     TE_PROFILE_SECTION("GameBoard::updateGameFrame");
+    // The loop time, read once for the tick (see now()); released however
+    // the tick ends.
+    struct HeldClock {
+        bool outer = !sTickClockHeld;
+        HeldClock() {
+            if (outer) {
+                sTickClock = engineClock();
+                sTickClockHeld = true;
+            }
+        }
+        ~HeldClock() {
+            if (outer) {
+                sTickClockHeld = false;
+            }
+        }
+    } heldClock;
     mTicks += 1;
     if (mTimeText && mTicks / 20 != mShownTimeSeconds) {
         mShownTimeSeconds = mTicks / 20;

@@ -1,6 +1,7 @@
 #include "game/cpp/gameobjects/draggableshadowblock.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "game/cpp/cursor/cursor.h"
 
@@ -11,7 +12,9 @@ DraggableShadowBlock::~DraggableShadowBlock() {}
 
 void DraggableShadowBlock::attach(GameBoard* board, const BoardPoint& position) {
     MobileObject::attach(board, position);
-    ShadowObject::attach();
+    // Plain gravel acts on nothing that crosses it; the tiles built on it
+    // override checkShadowH.
+    ShadowObject::attach(typeid(*this) != typeid(DraggableShadowBlock));
     attachBoth();
     attachPicture(board, position, tilePictureShader(*board, mType));
     setKeyMask(DRAG_KEY);

@@ -1,5 +1,7 @@
 #include "game/cpp/gameobjects/shadowblock.h"
 
+#include <typeinfo>
+
 namespace tovak::vantrel {
 
 ShadowBlock::ShadowBlock() { mInert = true; }
@@ -7,7 +9,9 @@ ShadowBlock::~ShadowBlock() {}
 
 void ShadowBlock::attach(GameBoard* board, const BoardPoint& position) {
     GameObject::attach(board, position);
-    ShadowObject::attach();
+    // Plain gravel acts on nothing that crosses it; the tiles built on it
+    // override checkShadowH.
+    ShadowObject::attach(typeid(*this) != typeid(ShadowBlock));
     board->addStaticQuad(position, tilePictureShader(*board, mType), 0.625f);
     mFlags &= ~SELECTABLE;
 }

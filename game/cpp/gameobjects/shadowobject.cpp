@@ -11,15 +11,20 @@ void ShadowObject::checkShadowV() { checkShadowH(); }
 
 void ShadowObject::checkShadowH() {}
 
-void ShadowObject::attach() {
+void ShadowObject::attach(bool checks) {
     mOwner = dynamic_cast<GameObject*>(this);
     if (!mOwner) {
         throwClassCastException("GameObject");
     }
     mOwner->mFlags |= GameObject::SHADOW;
     mOwner->setCollidable(false);
+    if (!checks) {
+        return;
+    }
+    // No tile overrides checkShadowV, whose whole work is checkShadowH:
+    // phase 6 calls checkShadowH itself.
     GameBoard* board = mOwner->mBoard;
-    board->addUpdatePhase<&ShadowObject::checkShadowV>(6, this);
+    board->addUpdatePhase<&ShadowObject::checkShadowH>(6, this);
     board->addUpdatePhase<&ShadowObject::checkShadowH>(13, this);
 }
 

@@ -63,17 +63,17 @@ void walkCrossingPieces(GameObject& tile, HoodCellMemo& memo, Skip skip, F visit
     for (int w = 0; w < Bitset::WORDS; ++w) {
         crossing[w] = hood.mWords[w] & board->mCollidableSet.mWords[w];
     }
+    // Only a visit can take the tile off the board (skip and the crossing
+    // test change nothing): the walk asks after each visit.
     for (int w = 0; w < Bitset::WORDS; ++w) {
         for (Bitset::Word bits = crossing[w]; bits; bits &= bits - 1) {
-            if (!tile.isOnBoard()) {
-                return;
-            }
             const int i = w * Bitset::BITS + __builtin_ctzll(bits);
             if (i >= GameBoard::CELLS) {
                 return;
             }
             GameObject* piece = board->mObjects[i].get();
-            if (piece && piece != &tile && !skip(piece) && tile.passesOver(*piece) && !visit(piece)) {
+            if (piece && piece != &tile && !skip(piece) && tile.passesOver(*piece) &&
+                (!visit(piece) || !tile.isOnBoard())) {
                 return;
             }
         }
@@ -93,8 +93,10 @@ public:
 
     // After the base piece's attach: finds the owner (ClassCastException
     // "GameObject" when the mixin is not part of a piece), sets SHADOW,
-    // clears the collidable bit and registers phases 6 and 13.
-    void attach();
+    // clears the collidable bit and registers phases 6 and 13, unless
+    // checks is false: a tile whose checkShadowH is this class's, which does
+    // nothing (plain gravel), registers neither.
+    void attach(bool checks = true);
 
     // The crossing scan at the owner's cell (see the top of this file).
     template <class F>
