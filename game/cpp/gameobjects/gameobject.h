@@ -12,8 +12,9 @@
 //   factory passes the colour or pair number where the class has one.
 // - attach(board, position): call the base's attach first, then set your
 //   levels (setLevels), flags (mFlags |= ...), colour, setCollidable, and
-//   register your update phases with board->addUpdatePhase(key, this,
-//   callback). Every phase callback must first test ON_BOARD (isOnBoard()):
+//   register your update phases with
+//   board->addUpdatePhase<&Class::method>(key, this) (or a callback:
+//   addUpdatePhase(key, this, callback)). Every phase callback must first test ON_BOARD (isOnBoard()):
 //   callbacks stay registered until the next reset, also after detach.
 // - getHelpText(): set mHelpText to the class's text (16 lines of 21
 //   characters joined by "\n").

@@ -21,10 +21,8 @@ void ShadowObject::attach(bool checks) {
     if (!checks) {
         return;
     }
-    // No tile overrides checkShadowV, whose whole work is checkShadowH:
-    // phase 6 calls checkShadowH itself.
     GameBoard* board = mOwner->mBoard;
-    board->addUpdatePhase<&ShadowObject::checkShadowH>(6, this);
+    board->addUpdatePhase<&ShadowObject::checkShadowV>(6, this);
     board->addUpdatePhase<&ShadowObject::checkShadowH>(13, this);
 }
 
