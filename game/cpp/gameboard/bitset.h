@@ -23,9 +23,10 @@ public:
     // The bits of the last word that stand for indices below N.
     static constexpr Word LAST_WORD_MASK = (Word(1) << (N - (WORDS - 1) * BITS)) - 1;
 
-    // The word of index i and its bit there.
-    static constexpr int wordOf(int i) { return i / BITS; }
-    static constexpr Word bitOf(int i) { return Word(1) << (i % BITS); }
+    // The word of index i (0..N-1) and its bit there; as unsigned
+    // arithmetic, a shift and a mask.
+    static constexpr int wordOf(int i) { return int(unsigned(i) / BITS); }
+    static constexpr Word bitOf(int i) { return Word(1) << (unsigned(i) % BITS); }
 
     Bitset() { clear(); }
     // A set whose words are left as they are, for one that is written whole

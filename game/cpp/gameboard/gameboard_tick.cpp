@@ -331,11 +331,12 @@ constexpr auto HOOD_OF_CELL = [] {
 // are read from it; while the resolution runs, positions change only by the
 // resolution itself, which writes them there as well (the bump callbacks it
 // makes change headings, pictures and levels; after each, the two pieces of
-// the contact are written again all the same).
-template <bool alongY>
+// the contact are written again all the same). Whether there is a table is
+// a template parameter too: its tests stood in every access.
+template <bool alongY, bool withTable>
 struct AxisResolver {
     GameBoard* board;
-    PositionTable* positions;  // null: the pieces' own positions are read
+    PositionTable* positions;  // null exactly without a table: the pieces' own positions are read
     int depth = 0;
     bool warned = false;
 
@@ -348,10 +349,11 @@ struct AxisResolver {
     static float& coordinate(GameObject* p) { return alongY ? p->mPosition.y : p->mPosition.x; }
     // The coordinate of the piece of index i (not null).
     float tableCoordinate(int i) const {
-        if (!positions) {
+        if constexpr (!withTable) {
             return coordinate(board->mObjects[i].get());
+        } else {
+            return alongY ? positions->at[i].y : positions->at[i].x;
         }
-        return alongY ? positions->at[i].y : positions->at[i].x;
     }
     // m's index in the board's table, -1 for a piece that is not there.
     int tableIndex(const GameObject* m) const {
@@ -359,18 +361,19 @@ struct AxisResolver {
         return i >= 0 && i < GameBoard::CELLS && board->mObjects[i].get() == m ? i : -1;
     }
     // m, of table index i (tableIndex), may have moved: the table follows.
+    // Most calls find the piece where the table has it, which is tested
+    // first; a piece counted nowhere is written all the same.
     void moved(const GameObject* m, int i) {
-        if (!positions || i < 0) {
-            return;
-        }
-        if (!positions->counts(i)) {
-            positions->move(i, m->mPosition);  // counted nowhere
-            return;
-        }
-        // On the bits: a piece that moved from 0 to -0 (or stands at NaN)
-        // is entered again where it was counted, which changes nothing a
-        // query reads.
-        if (!PositionTable::samePoint(positions->at[i], m->mPosition)) {
+        if constexpr (withTable) {
+            if (i < 0) {
+                return;
+            }
+            // On the bits: a piece that moved from 0 to -0 (or stands at NaN)
+            // is entered again where it was counted, which changes nothing a
+            // query reads.
+            if (PositionTable::samePoint(positions->at[i], m->mPosition) && positions->counts(i)) {
+                return;
+            }
             positions->move(i, m->mPosition);
         }
     }
@@ -387,7 +390,7 @@ struct AxisResolver {
     // table index. Inline for the common case, a piece that stands alone on
     // its cell where the table has it.
     [[gnu::always_inline]] bool touching(Contacts& out, const GameObject* m, int own) const {
-        if (positions && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
+        if (withTable && own >= 0 && positions->standsAloneAt(own, m->mPosition)) {
             return touchingAlone(out, m, own);
         }
         return touchingAnyway(out, m, own);
@@ -430,7 +433,7 @@ struct AxisResolver {
         return n != 0;
     }
     [[gnu::noinline]] bool touchingAnyway(Contacts& out, const GameObject* m, int own) const {
-        if (!positions) {
+        if constexpr (!withTable) {
             Bitset found{Bitset::Unset{}};
             board->getTouchingObjects(found, m, board->mCollidableSet);
             int n = 0;
@@ -513,7 +516,7 @@ struct AxisResolver {
         if (!begins(m)) {
             return;
         }
-        const int own = positions ? tableIndex(m) : -1;
+        const int own = withTable ? tableIndex(m) : -1;
         Contacts t;  // touching writes it
         if (touching(t, m, own)) {
             settle(m, own, t);
@@ -647,12 +650,12 @@ struct AxisResolver {
 // One resolution reads the pieces' own positions: a table would cost more
 // than it saves.
 void GameBoard::resolveY(GameObject* m) {
-    AxisResolver<true> r{this, nullptr};
+    AxisResolver<true, false> r{this, nullptr};
     r.resolve(m);
 }
 
 void GameBoard::resolveX(GameObject* m) {
-    AxisResolver<false> r{this, nullptr};
+    AxisResolver<false, false> r{this, nullptr};
     r.resolve(m);
 }
 
@@ -677,31 +680,33 @@ void fixupAll(GameBoard& board) {
         }
         p->resetSideLevels();
     });
-    PositionTable* table = nullptr;
     if (2 * s.count() > board.mCollidableSet.count()) {
-        table = &board.mPositionTable;
+        PositionTable* table = &board.mPositionTable;
         table->refresh(board);
-    }
-    AxisResolver<alongY> r{&board, table};
-    s.forEachSet([&](int i) {
-        r.depth = 0;
-        r.warned = false;
-        GameObject* m = board.mObjects[i].get();
-        if (table) {
+        AxisResolver<alongY, true> r{&board, table};
+        s.forEachSet([&](int i) {
+            r.depth = 0;
+            r.warned = false;
+            GameObject* m = board.mObjects[i].get();
             // A piece that touches nothing comes out of its resolution as it
             // went in but for PUSHED, which the pass clears: it is left alone
             // at once.
-            typename AxisResolver<alongY>::Contacts t;  // touching writes it
+            typename AxisResolver<alongY, true>::Contacts t;  // touching writes it
             switch (r.firstLook(t, m, i)) {
                 case 0: return;
                 case 1: r.resolveTouching(m, i, t); return;
                 default: break;
             }
-        }
-        r.resolve(m);
-    });
-    if (table) {
+            r.resolve(m);
+        });
         table->endPass();
+    } else {
+        AxisResolver<alongY, false> r{&board, nullptr};
+        s.forEachSet([&](int i) {
+            r.depth = 0;
+            r.warned = false;
+            r.resolve(board.mObjects[i].get());
+        });
     }
     s.forEachSet([&](int i) { board.mObjects[i]->mFlags &= ~GameObject::PUSHED; });
 }
