@@ -62,7 +62,10 @@ void walkCandidates(GameObject& tile, Bitset::Word (&crossing)[Bitset::WORDS], S
     static_assert(Bitset::N == GameBoard::CELLS, "a set holds every cell");
     crossing[Bitset::WORDS - 1] &= Bitset::LAST_WORD_MASK;
     // Only a visit can take the tile off the board (skip and the crossing
-    // test change nothing): the walk asks after each visit.
+    // test change nothing): the walk asks after each visit. The words are
+    // taken one after the other without a loop of their own (most are
+    // empty).
+#pragma GCC unroll 4
     for (int w = 0; w < Bitset::WORDS; ++w) {
         for (Bitset::Word bits = crossing[w]; bits; bits &= bits - 1) {
             const int i = w * Bitset::BITS + __builtin_ctzll(bits);
