@@ -181,10 +181,23 @@ void Item::lateCheck() {
         return;
     }
     if (o->mItemState == ITEM_ALIVE) {
-        checkColorMatchHere();
+        // checkColorMatchHere; an alive item that finds no candidate is
+        // still alive, and checkDeathOver's test below would fail.
+        if (o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor || !anyNearOfColour()) {
+            return;
+        }
+        lateMatch();
+        return;
     }
     // checkDeathOver's own first test, made here without the call.
     if (o->mItemState == ITEM_DYING) {
+        checkDeathOver();
+    }
+}
+
+void Item::lateMatch() {
+    matchNear();
+    if (mOwner->mItemState == ITEM_DYING) {
         checkDeathOver();
     }
 }

@@ -73,6 +73,9 @@ private:
     // candidates of nearOfColour, then matchAmong; out of line, so that the
     // checks that end before it need no stack of their own.
     [[gnu::noinline]] void matchNear();
+    // The rest of lateCheck once anyNearOfColour is true: matchNear, then
+    // checkDeathOver's test (out of line for the same reason).
+    [[gnu::noinline]] void lateMatch();
     // The first partner among the candidates one cell apart, or crossed,
     // marks the owner.
     [[gnu::noinline]] void matchAmong(const Bitset& candidates);
