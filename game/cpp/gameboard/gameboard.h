@@ -244,6 +244,11 @@ public:
     // The pieces of each item colour 0..7 (GameObject::assignColor keeps
     // them): the colour rule looks among the neighbours of one colour only.
     Bitset mColourSets[COLOURS];
+    // Every piece that follows redirectors (pest::applyKind sets its bit):
+    // the redirectors look at these alone. A bit may outlive its piece (a
+    // reset leaves the set), so the set is read together with the piece's
+    // own flag.
+    Bitset mFollowerSet;
     // Hood.
     Bitset mHood[HOOD_SIZE][HOOD_SIZE];
     // Per piece index, the half cells (x0..x1, y0..y1 of mHood) in which

@@ -10,6 +10,8 @@ void DraggableRedirector::attachArrow(GameBoard* board, const BoardPoint& positi
     Redirector::init(heading);
 }
 
+void DraggableRedirector::checkShadowV() { checkShadowH(); }
+
 void DraggableRedirector::checkShadowH() {
     if (isOnBoard()) {
         redirectStupids();

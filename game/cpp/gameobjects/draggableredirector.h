@@ -15,7 +15,9 @@ public:
     ~DraggableRedirector() override;
 
     void getHelpText() override;
-    void checkShadowH() override;
+    // Phase 6 runs the check of phase 13 without a second virtual call.
+    void checkShadowV() final;
+    void checkShadowH() final;
 
 protected:
     // The base attach, then the arrow.

@@ -10,6 +10,8 @@ void DraggableSpinnerTile::attachArrow(GameBoard* board, const BoardPoint& posit
     SpinnerTile::init(heading);
 }
 
+void DraggableSpinnerTile::checkShadowV() { checkShadowH(); }
+
 void DraggableSpinnerTile::checkShadowH() {
     if (isOnBoard()) {
         spinBoard();

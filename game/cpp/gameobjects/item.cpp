@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/media/media_globals.h"
@@ -12,7 +15,13 @@ namespace tovak::vantrel {
 using namespace engine::video::shader;
 
 Item::Item(int initialColor)
-    : mInitialColor(initialColor), mDeathTime(0.0f), mOwner(nullptr), mHoodAt{0.0f, 0.0f}, mHoodCell(nullptr) {}
+    : mInitialColor(initialColor),
+      mDeathTime(0.0f),
+      mOwner(nullptr),
+      mHoodAt{0.0f, 0.0f},
+      mHoodCell(nullptr),
+      mNotSelfIndex(-1),
+      mNotSelf{~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)} {}
 Item::~Item() {}
 
 Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
@@ -53,6 +62,17 @@ void Item::attachItem() {
     o->mMatchable = true;
 }
 
+inline const Bitset& Item::hoodCell() const {
+    const MediaObject* o = mOwner;
+    // The hood cell follows from the position alone: it is looked up again
+    // only after the owner has moved (most items stand still).
+    if (!mHoodCell || std::memcmp(&mHoodAt, &o->mPosition, sizeof(BoardPoint)) != 0) {
+        mHoodCell = &o->mBoard->getHood(o->mPosition);
+        mHoodAt = o->mPosition;
+    }
+    return *mHoodCell;
+}
+
 inline bool Item::nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const {
     const MediaObject* o = mOwner;
     const GameBoard* board = o->mBoard;
@@ -61,13 +81,7 @@ inline bool Item::nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const {
         // Not an item colour: no piece is its partner.
         return false;
     }
-    // The hood cell follows from the position alone: it is looked up again
-    // only after the owner has moved (most items stand still).
-    if (!mHoodCell || std::memcmp(&mHoodAt, &o->mPosition, sizeof(BoardPoint)) != 0) {
-        mHoodCell = &board->getHood(o->mPosition);
-        mHoodAt = o->mPosition;
-    }
-    const Bitset& hood = *mHoodCell;
+    const Bitset& hood = hoodCell();
     const Bitset& collidable = board->mCollidableSet;
     static_assert(Bitset::WORDS == 4, "the tests below name every word");
     if (colour >= GameBoard::COLOURS) {
@@ -89,12 +103,59 @@ inline bool Item::nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const {
     return (out[0] | out[1] | out[2] | out[3]) != 0;
 }
 
+inline bool Item::anyNearOfColour() const {
+    const MediaObject* o = mOwner;
+    const int colour = o->mColor;
+    if (colour < 0) {
+        return false;
+    }
+    if (colour >= GameBoard::COLOURS) {
+        return true;
+    }
+    const GameBoard* board = o->mBoard;
+    const Bitset& hood = hoodCell();
+    if (mNotSelfIndex != o->mIndex) {
+        mNotSelfIndex = o->mIndex;
+        for (Bitset::Word& w : mNotSelf) {
+            w = ~Bitset::Word(0);
+        }
+        if (o->mIndex >= 0 && o->mIndex < Bitset::N) {
+            mNotSelf[Bitset::wordOf(o->mIndex)] = ~Bitset::bitOf(o->mIndex);
+        }
+    }
+    const Bitset& same = board->mColourSets[colour];
+    const Bitset& collidable = board->mCollidableSet;
+#if defined(__SSE2__)
+    static_assert(Bitset::WORDS == 4, "two vectors hold a set");
+    const auto load = [](const Bitset::Word* words, int half) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * half));
+    };
+    const __m128i low = _mm_and_si128(_mm_and_si128(load(hood.mWords, 0), load(same.mWords, 0)),
+                                      _mm_and_si128(load(collidable.mWords, 0), load(mNotSelf, 0)));
+    const __m128i high = _mm_and_si128(_mm_and_si128(load(hood.mWords, 1), load(same.mWords, 1)),
+                                       _mm_and_si128(load(collidable.mWords, 1), load(mNotSelf, 1)));
+    const __m128i both = _mm_or_si128(low, high);
+    return _mm_cvtsi128_si64(_mm_or_si128(both, _mm_unpackhi_epi64(both, both))) != 0;
+#else
+    Bitset::Word any = 0;
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        any |= hood.mWords[w] & same.mWords[w] & collidable.mWords[w] & mNotSelf[w];
+    }
+    return any != 0;
+#endif
+}
+
 inline void Item::checkColorMatchHere() {
     MediaObject* o = mOwner;
     if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
         return;
     }
-    // The candidates stay in registers until there are any.
+    if (anyNearOfColour()) {
+        matchNear();
+    }
+}
+
+void Item::matchNear() {
     Bitset::Word words[Bitset::WORDS];
     if (nearOfColour(words)) {
         Bitset candidates;
@@ -120,10 +181,23 @@ void Item::lateCheck() {
         return;
     }
     if (o->mItemState == ITEM_ALIVE) {
-        checkColorMatchHere();
+        // checkColorMatchHere; an alive item that finds no candidate is
+        // still alive, and checkDeathOver's test below would fail.
+        if (o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor || !anyNearOfColour()) {
+            return;
+        }
+        lateMatch();
+        return;
     }
     // checkDeathOver's own first test, made here without the call.
     if (o->mItemState == ITEM_DYING) {
+        checkDeathOver();
+    }
+}
+
+void Item::lateMatch() {
+    matchNear();
+    if (mOwner->mItemState == ITEM_DYING) {
         checkDeathOver();
     }
 }

@@ -98,6 +98,9 @@ void applyKind(MobileObject& self, const PestKind& kind) {
     self.mStupidInfo.mAngleFrom = self.mStupidInfo.mAngle = self.mStupidInfo.mAngleTo = kind.headingAngle;
     self.mExtraRotation = kind.extraRotation;
     self.mStupidInfo.mFollowsRedirectors = kind.redirectable;
+    if (kind.redirectable && self.mBoard && self.mIndex >= 0 && self.mIndex < Bitset::N) {
+        self.mBoard->mFollowerSet.set(self.mIndex, true);
+    }
     if (kind.rotatesWithBoard) {
         self.mFlags |= GameObject::ROTATES_WITH_BOARD;
     }

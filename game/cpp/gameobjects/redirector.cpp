@@ -24,9 +24,10 @@ void Redirector::redirectStupids() {
     const bool was = mTriggered;
     mTriggered = false;
     // Only a piece that follows headings and heads elsewhere is acted on:
-    // the others are not tested for crossing.
-    walkCrossingPieces(
-        *mOwner, mScanHood,
+    // the others are not tested for crossing, and only the board's followers
+    // are looked at.
+    walkCrossingPiecesAmong(
+        *mOwner, mScanHood, &GameBoard::mFollowerSet,
         [&](GameObject* p) {
             return !p->mStupidInfo.mFollowsRedirectors || p->mStupidInfo.mHeading == mInternalHeading;
         },

@@ -5,7 +5,7 @@
 
 namespace tovak::vantrel {
 
-SpinnerTile::SpinnerTile() : mInternalHeading(orientation::none), mOwner(nullptr), mTriggered(false) {}
+SpinnerTile::SpinnerTile() : mInternalHeading(orientation::none), mOwner(nullptr), mTriggered(false), mCrossingHint(-1) {}
 SpinnerTile::~SpinnerTile() {}
 
 void SpinnerTile::init(int heading) {
@@ -24,17 +24,14 @@ void SpinnerTile::spinBoard() {
     const bool was = mTriggered;
     mTriggered = false;
     // One crossing piece is enough: a second request for the same turn
-    // changes nothing (startRotation settles on the first), so the walk ends
-    // at the first.
-    walkCrossingPieces(
-        *mOwner, mScanHood, [](GameObject*) { return false; },
-        [&](GameObject*) {
-            if (!was) {
-                mOwner->mBoard->startRotation(mInternalHeading, false);
-            }
-            mTriggered = true;
-            return false;
-        });
+    // changes nothing (startRotation settles on the first), so the scan only
+    // asks whether there is any.
+    if (anyCrossingPiece(*mOwner, mScanHood, mCrossingHint)) {
+        if (!was) {
+            mOwner->mBoard->startRotation(mInternalHeading, false);
+        }
+        mTriggered = true;
+    }
 }
 
 }  // namespace tovak::vantrel

@@ -14,7 +14,9 @@ public:
     ~UndraggableRedirector() override;
 
     void getHelpText() override;
-    void checkShadowH() override;
+    // Phase 6 runs the check of phase 13 without a second virtual call.
+    void checkShadowV() final;
+    void checkShadowH() final;
 
 protected:
     // The base attach, then the arrow.

@@ -10,6 +10,8 @@ void UndraggableSpinnerTile::attachArrow(GameBoard* board, const BoardPoint& pos
     SpinnerTile::init(heading);
 }
 
+void UndraggableSpinnerTile::checkShadowV() { checkShadowH(); }
+
 void UndraggableSpinnerTile::checkShadowH() {
     if (isOnBoard()) {
         spinBoard();
