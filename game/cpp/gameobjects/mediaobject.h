@@ -77,6 +77,7 @@ public:
 
 private:
     void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter);
+    void showTurnAndScale(float angle, float scale);
 };
 
 // Whether a type code is an item's (its square shows the whole texture).
