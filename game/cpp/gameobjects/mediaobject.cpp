@@ -43,10 +43,12 @@ MediaObject::MediaObject()
 
 MediaObject::~MediaObject() {}
 
-inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
+inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter,
+                                          uint32_t& hint) {
     if (mShader && mShader->target && g_media) {
-        // One lookup: an override already in place is left as it is.
-        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);
+        // One lookup, at the hint first: an override already in place is left
+        // as it is.
+        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter, hint);
     }
 }
 
@@ -59,13 +61,13 @@ inline void MediaObject::showTurnAndScale(float angle, float scale) {
     if (mRotationParam) {
         mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
         if (overrider) {
-            overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam);
+            overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam, mRotationHint);
         }
     }
     if (mScaleParam) {
         mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
         if (overrider) {
-            overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam);
+            overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
         }
     }
 }
@@ -75,7 +77,7 @@ void MediaObject::setRotation(float angle) {
         return;
     }
     mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
-    overrideTemplate(TemplateParam::ROTATION, mRotationParam);
+    overrideTemplate(TemplateParam::ROTATION, mRotationParam, mRotationHint);
 }
 
 void MediaObject::setScale(float scale) {
@@ -83,7 +85,7 @@ void MediaObject::setScale(float scale) {
         return;
     }
     mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
-    overrideTemplate(TemplateParam::SCALE, mScaleParam);
+    overrideTemplate(TemplateParam::SCALE, mScaleParam, mScaleHint);
 }
 
 void MediaObject::setOffset(float x, float y) {
@@ -91,7 +93,7 @@ void MediaObject::setOffset(float x, float y) {
         return;
     }
     mOffsetParam->setFloat3(geom::float3{{-x, -y, 0.0f}});
-    overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
+    overrideTemplate(TemplateParam::OFFSET, mOffsetParam, mOffsetHint);
 }
 
 namespace {
