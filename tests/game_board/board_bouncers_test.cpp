@@ -184,6 +184,25 @@ TEST_F(BoardBouncers, OneTurnATickAndWeakBumpsDoNothing) {
     EXPECT_EQ(b->mShader.get(), g_media->mObjectShaders[10].get());
 }
 
+// The forward picture is the catalogue's picture of the block's type at the
+// turn, also after the type has changed since the last forward turn.
+TEST_F(BoardBouncers, TheForwardPictureIsTheCataloguesForTheTypeAtTheTurn) {
+    BoardFixture f;
+    f.start({"E"}, PlayOptions(), BLOCKS);
+    auto* b = dynamic_cast<EWBouncer*>(f.piece(0));
+    ASSERT_TRUE(b);
+    ASSERT_NE(g_media->mObjectShaders[9].get(), g_media->mObjectShaders[10].get());
+    for (int type : {10, 9, 9, 10}) {
+        b->onBump(nullptr, orientation::west, 10000);
+        EXPECT_EQ(b->mShader.get(), g_media->mBouncerWestShader.get());
+        ticks(f, 1);
+        b->setType(type);
+        b->onBump(nullptr, orientation::east, 10000);
+        EXPECT_EQ(b->mShader.get(), g_media->mObjectShaders[type].get()) << type;
+        ticks(f, 1);
+    }
+}
+
 // After a quarter turn the bouncer's travel still runs along board x (now
 // the screen's vertical) and the elevator's along board y.
 TEST_F(BoardBouncers, AfterAQuarterTurnTheBlocksKeepTheirBoardAxis) {

@@ -119,7 +119,7 @@ void BouncerBlock::showHeading(int heading) {
     static const ref<engine::video::shader::IndirectShader> NONE;
     const ref<engine::video::shader::IndirectShader>* shader = &NONE;
     if (heading == mForward) {
-        shader = &typeShader(mBoard, mType);
+        shader = &forwardShader();
     } else if (heading == mBack) {
         if (g_media) {
             shader = &backShader();
@@ -132,6 +132,20 @@ void BouncerBlock::showHeading(int heading) {
     if (*shader && *shader != mShader) {
         setShader(*shader);
     }
+}
+
+const ref<engine::video::shader::IndirectShader>& BouncerBlock::forwardShader() {
+    // A block held between two pieces shows its forward picture every other
+    // tick: the catalogue's map is searched once. The copy is counted, so it
+    // stays valid whatever happens to the catalogue.
+    const void* media = g_media.get();
+    if (media != mForwardShaderMedia || mBoard != mForwardShaderBoard || mType != mForwardShaderType) {
+        mForwardShader = typeShader(mBoard, mType);
+        mForwardShaderMedia = media;
+        mForwardShaderBoard = mBoard;
+        mForwardShaderType = mType;
+    }
+    return mForwardShader;
 }
 
 void BouncerBlock::updateHeading() {

@@ -28,7 +28,7 @@ void FallingItem::getHelpText() { mHelpText = kind().helpText; }
 
 void FallingItem::place() {
     MediaObject::place();
-    updateAnimationFrame();
+    FallingItem::updateAnimationFrame();
 }
 
 void FallingItem::updateAnimationFrame() {
@@ -39,7 +39,9 @@ void FallingItem::updateAnimationFrame() {
     if (isDyingForPicture()) {
         picture = 2;
     } else {
-        picture = isBlocked(screen::down, mLevels[0], false) ? 0 : 1;
+        // isBlocked(screen::down), which no class overrides, without the
+        // virtual call.
+        picture = isBlockedLocal(mBoard->findLocalDirection(screen::down), mLevels[0], false) ? 0 : 1;
     }
     pest::showPicture(*this, kind(), picture);
 }

@@ -43,10 +43,32 @@ MediaObject::MediaObject()
 
 MediaObject::~MediaObject() {}
 
-inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
+inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter,
+                                          uint32_t& hint) {
     if (mShader && mShader->target && g_media) {
-        // One lookup: an override already in place is left as it is.
-        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);
+        // One lookup, at the hint first: an override already in place is left
+        // as it is.
+        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter, hint);
+    }
+}
+
+inline void MediaObject::showTurnAndScale(float angle, float scale) {
+    // setRotation(angle), then setScale(scale), with the shader's overrider
+    // found once: setting an override changes neither the shader nor the
+    // catalogue.
+    ShaderParameterOverrider* overrider =
+        mShader && mShader->target && g_media ? mShader->target->overrider.get() : nullptr;
+    if (mRotationParam) {
+        mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
+        if (overrider) {
+            overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam, mRotationHint);
+        }
+    }
+    if (mScaleParam) {
+        mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
+        if (overrider) {
+            overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
+        }
     }
 }
 
@@ -55,7 +77,7 @@ void MediaObject::setRotation(float angle) {
         return;
     }
     mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
-    overrideTemplate(TemplateParam::ROTATION, mRotationParam);
+    overrideTemplate(TemplateParam::ROTATION, mRotationParam, mRotationHint);
 }
 
 void MediaObject::setScale(float scale) {
@@ -63,7 +85,7 @@ void MediaObject::setScale(float scale) {
         return;
     }
     mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
-    overrideTemplate(TemplateParam::SCALE, mScaleParam);
+    overrideTemplate(TemplateParam::SCALE, mScaleParam, mScaleHint);
 }
 
 void MediaObject::setOffset(float x, float y) {
@@ -71,7 +93,7 @@ void MediaObject::setOffset(float x, float y) {
         return;
     }
     mOffsetParam->setFloat3(geom::float3{{-x, -y, 0.0f}});
-    overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
+    overrideTemplate(TemplateParam::OFFSET, mOffsetParam, mOffsetHint);
 }
 
 namespace {
@@ -95,6 +117,28 @@ inline float rotationOf(const MediaObject& o) {
     r += o.mStupidInfo.mAngle + o.mExtraRotation;
     return reduceAngle(r);
 }
+
+// startAnimation(mPosition, mAnimTo, rotationTo, mRotationTo, mScale,
+// mScaleTo) written out for the tick: the new animation starts where the
+// last one was headed. rotationTo is reduced already.
+inline void placeAt(MediaObject& o, float rotationTo, float now) {
+    const float rotationFrom = reduceAngle(o.mRotationTo);
+    o.mAnimFrom = o.mAnimTo;
+    o.mDrawPosition = o.mAnimTo;
+    o.mAnimTo = o.mPosition;
+    o.mScaleFrom = o.mDrawScale = o.mScaleTo;
+    o.mScaleTo = o.mScale;
+    o.mRotationFrom = o.mDrawRotation = rotationFrom;
+    o.mRotationTo = rotationTo;
+    o.mAnimStart = now;
+}
+
+// place with a call to make: a piece turning with a turning board, or a
+// clock that is not the tick's.
+[[gnu::noinline]] void placeWithCalls(MediaObject& o) {
+    const float rotationTo = rotationOf(o);
+    placeAt(o, rotationTo, float(GameBoard::now()));
+}
 }  // namespace
 
 float MediaObject::computeRotation() const { return rotationOf(*this); }
@@ -103,23 +147,25 @@ void MediaObject::place() {
     if (!isOnBoard()) {
         return;
     }
-    // startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo,
-    // mScale, mScaleTo) written out for the tick: the new animation starts
-    // where the last one was headed. computeRotation's angle is reduced
-    // already.
-    const float rotationTo = rotationOf(*this);
-    const float rotationFrom = reduceAngle(mRotationTo);
-    mAnimFrom = mAnimTo;
-    mDrawPosition = mAnimTo;
-    mAnimTo = mPosition;
-    mScaleFrom = mDrawScale = mScaleTo;
-    mScaleTo = mScale;
-    mRotationFrom = mDrawRotation = rotationFrom;
-    mRotationTo = rotationTo;
-    mAnimStart = float(GameBoard::now());
+    // Most pieces are placed at rest, in a tick: that place makes no call
+    // (and so needs no frame of its own).
+    const bool turnsWithBoard = (mFlags & ROTATES_WITH_BOARD) && mBoard;
+    if ((turnsWithBoard && mBoard->mRotating) || !GameBoard::sTickClockHeld) {
+        placeWithCalls(*this);
+        return;
+    }
+    // rotationOf without the turning board.
+    float r = mBaseRotation;
+    if (turnsWithBoard) {
+        r += restingBoardAngle(mBoard->mOrientation);
+    }
+    r += mStupidInfo.mAngle + mExtraRotation;
+    placeAt(*this, reduceAngle(r), float(GameBoard::sTickClock));
 }
 
-void MediaObject::updateVisual() { animate(); }
+// No class overrides animate, setRotation, setScale or advanceFrame: a
+// frame's picture (and a picture change in the tick) calls them directly.
+void MediaObject::updateVisual() { MediaObject::animate(); }
 
 void MediaObject::animate() {
     const float now = float(GameBoard::now());
@@ -138,12 +184,14 @@ void MediaObject::animate() {
     mDrawRotation = reduceAngle(mRotationFrom + (mRotationTo - mRotationFrom) * f);
     mDrawScale = mScaleFrom + (mScaleTo - mScaleFrom) * f;
     mTransform.setTranslation(geom::float3{{mDrawPosition.x, mDrawPosition.y, 0.0f}});
-    setRotation(mDrawRotation);
-    setScale(mDrawScale);
+    showTurnAndScale(mDrawRotation, mDrawScale);
     if (mEntity) {
         mEntity->setTransform(mTransform);
     }
-    advanceFrame();
+    // advanceFrame steps nothing with a single frame.
+    if (mFrameCount > 1) {
+        MediaObject::advanceFrame();
+    }
 }
 
 void MediaObject::advanceFrame() {

@@ -76,7 +76,13 @@ public:
     float mLastFrameTime;
 
 private:
-    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter);
+    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter,
+                          uint32_t& hint);
+    void showTurnAndScale(float angle, float scale);
+
+    // Where the turn, scale and shift overrides stood in the shader's list
+    // at their last setting (ShaderParameterOverrider::setOverride's hint).
+    uint32_t mRotationHint = 0, mScaleHint = 0, mOffsetHint = 0;
 };
 
 // Whether a type code is an item's (its square shows the whole texture).

@@ -166,6 +166,28 @@ public:
         }
         addOrRemoveOverride(overridden, replacement);
     }
+    // setOverride for a caller that sets the same override over and over:
+    // hint is where the entry stood the last time; it is tried first and set
+    // to where the entry was found. Any value will do: a stale one costs the
+    // search that setOverride makes.
+    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement,
+                     uint32_t& hint) {
+        Entry* e = nullptr;
+        if (replacement) {
+            if (hint < mOverrides.size() && mOverrides[hint].overridden.get() == overridden.get()) {
+                e = &mOverrides[hint];
+            } else if ((e = find(overridden.get())) != nullptr) {
+                hint = uint32_t(e - mOverrides.data());
+            }
+        }
+        if (e) {
+            if (e->replacement != replacement) {
+                e->replacement = replacement;
+            }
+            return;
+        }
+        addOrRemoveOverride(overridden, replacement);
+    }
     void removeOverride(const ref<ShaderParameter>& overridden);
     // The replacement, or null.
     ShaderParameter* getOverride(const ShaderParameter* parameter) const {
