@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sys/fault_signals.h"
+#include "platform/sys/last_error.h"
 #include "platform/sys/thread_id.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/win32/win32_thread.h"
@@ -53,6 +54,20 @@ TEST(Mutex, RecursiveLockNeedsOneUnlockPerLock) {
         m.unlock();
     });
     other.join();
+}
+
+TEST(Mutex, LockLeavesNoLastErrorAtEveryDepth) {
+    thread::Mutex m;
+    for (int depth = 1; depth <= 2; ++depth) {
+        platform::sys::setLastError(EINVAL);
+        m.lock();
+        EXPECT_EQ(platform::sys::lastError(), 0) << "depth " << depth;
+    }
+    m.unlock();
+    m.unlock();
+    // A failed unlock leaves its code.
+    EXPECT_THROW(m.unlock(), Win32Exception);
+    EXPECT_EQ(platform::sys::lastError(), EPERM);
 }
 
 TEST(Mutex, UnlockByAThreadThatDoesNotHoldItThrows) {
