@@ -415,6 +415,43 @@ TEST(ObserverManager, AnObserverGrowingTheListKeepsItsOwnStateWhileItRuns) {
     EXPECT_EQ(s.size(), 1001u);
 }
 
+TEST(ObserverManager, EntriesMovedByAppendsInANestedWalkAreCalledOnceInEveryWalk) {
+    // The inner walk's observer appends enough entries to move the list and
+    // removes one not yet called: both walks go on from where they were.
+    std::vector<std::string> calls;
+    IntSignal s;
+    s.addObserver(key(1), [&](int depth) {
+        calls.push_back("A" + std::to_string(depth));
+        if (depth == 0) {
+            s.notify(1);
+        } else if (depth == 1) {
+            for (int i = 0; i < 40; ++i) {
+                s.addObserver(NO_KEY, [&calls, i](int d) { calls.push_back("n" + std::to_string(i) + ":" + std::to_string(d)); });
+            }
+            s.removeObserver(key(2));
+        }
+    });
+    s.addObserver(key(2), [&](int depth) { calls.push_back("C" + std::to_string(depth)); });
+    s.notify(0);
+    std::vector<std::string> expected{"A0", "A1"};
+    for (int d = 1; d >= 0; --d) {
+        for (int i = 0; i < 40; ++i) {
+            expected.push_back("n" + std::to_string(i) + ":" + std::to_string(d));
+        }
+    }
+    EXPECT_EQ(calls, expected);
+
+    // The next walk starts afresh.
+    calls.clear();
+    s.notify(2);
+    expected = {"A2"};
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back("n" + std::to_string(i) + ":2");
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(s.size(), 41u);
+}
+
 TEST(ObserverManager, NestedNotifyAndRemovalOfAllObservers) {
     Recorder r;
     IntSignal s;

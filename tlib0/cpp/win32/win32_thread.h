@@ -125,6 +125,11 @@ public:
     typedef void (*DirectFunction)(void* context, A... args);
 
     ObserverManager() : mMutex(new thread::Mutex()) {}
+    // A list guarded by the given mutex, which other lists may share: a
+    // caller that notifies several of them in a row locks it once around
+    // them all, and each list's own lock then only counts (the board's
+    // phases).
+    explicit ObserverManager(const ref<thread::Mutex>& mutex) : mMutex(mutex) {}
 
     // The copy shares the source's mutex and copies its live observers.
     ObserverManager(const ObserverManager& other) : SimpleIObject(), mMutex(other.mMutex) {
@@ -165,7 +170,7 @@ public:
         if (key != NO_KEY) {
             removeFirstLocked(key);
         }
-        mEntries.push_back(Entry{fn, context, key, nullptr});
+        appendLocked(Entry{fn, context, key, nullptr});
     }
 
     // Removes the first observer under key; no such observer, no effect.
@@ -194,9 +199,22 @@ public:
         // the heap of its own), and the appended ones are called in this walk.
         // Nothing of an entry is used after its observer returns. A removed
         // entry calls skipRemoved, so that the walk tests nothing but its end.
-        for (size_t i = 0;; ++i) {
-            // Both ends read again: the observer before may have grown the
-            // list.
+        //
+        // While the entries stay where they are, the walk runs on a pointer
+        // up to mWalkEnd, which follows the list's end as it grows; once
+        // they have moved, it goes on by index, both ends read again after
+        // every observer (see appendLocked).
+        size_t i = 0;
+        if (mWalkEnd != nullptr) {
+            const Entry* const begin = mEntries.data();
+            const Entry* e = begin;
+            while (e < mWalkEnd) {
+                e->direct(e->context, args...);
+                ++e;
+            }
+            i = size_t(e - begin);
+        }
+        for (;; ++i) {
             const Entry* const begin = mEntries.data();
             const Entry* const e = begin + i;
             if (e >= begin + mEntries.size()) {
@@ -254,13 +272,29 @@ private:
 
     void pushFunction(void* key, std::unique_ptr<Function> fn) {
         void* context = fn.get();
-        mEntries.push_back(Entry{&callFunction, context, key, std::move(fn)});
+        appendLocked(Entry{&callFunction, context, key, std::move(fn)});
+    }
+
+    // Every entry comes in here. During a notification the walks' end
+    // follows the list, unless the entries have moved: then a walk's
+    // pointer is out of date, and the walks of this notification go on by
+    // index (the outermost notification's start sets mWalkEnd again).
+    void appendLocked(Entry&& entry) {
+        const Entry* const before = mEntries.data();
+        mEntries.push_back(std::move(entry));
+        if (mNotifyDepth > 0 && mWalkEnd != nullptr) {
+            mWalkEnd = mEntries.data() == before ? mEntries.data() + mEntries.size() : nullptr;
+        }
     }
 
     // Counts nested notifications of this list; when the outermost one ends
     // (normally or by an exception) the entries marked removed are erased.
     struct NotifyDepth {
-        explicit NotifyDepth(ObserverManager* m) : mgr(m) { ++mgr->mNotifyDepth; }
+        explicit NotifyDepth(ObserverManager* m) : mgr(m) {
+            if (mgr->mNotifyDepth++ == 0) {
+                mgr->mWalkEnd = mgr->mEntries.data() + mgr->mEntries.size();
+            }
+        }
         ~NotifyDepth() {
             if (--mgr->mNotifyDepth == 0) {
                 mgr->purgeLocked();
@@ -277,7 +311,7 @@ private:
             if (e.function) {
                 pushFunction(e.key, std::make_unique<Function>(*e.function));
             } else {
-                mEntries.push_back(Entry{e.direct, e.context, e.key, nullptr});
+                appendLocked(Entry{e.direct, e.context, e.key, nullptr});
             }
         }
     }
@@ -330,6 +364,9 @@ private:
     ref<thread::Mutex> mMutex;
     std::vector<Entry> mEntries;
     int mNotifyDepth = 0;
+    // The end of the entries for the walks of a notification; null once the
+    // entries have moved during it.
+    const Entry* mWalkEnd = nullptr;
     bool mPurgePending = false;
 };
 
