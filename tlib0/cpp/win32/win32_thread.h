@@ -193,7 +193,7 @@ public:
     template <class... Args>
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
-        NotifyDepth depth(this);
+        Walk walk(this);
         // By position: an observer may append to the list while it runs, which
         // may move the entries (but never a function object: each lives on
         // the heap of its own), and the appended ones are called in this walk.
@@ -201,26 +201,24 @@ public:
         // entry calls skipRemoved, so that the walk tests nothing but its end.
         //
         // While the entries stay where they are, the walk runs on a pointer
-        // up to mWalkEnd, which follows the list's end as it grows; once
+        // up to walk.end, which follows the list's end as it grows; once
         // they have moved, it goes on by index, both ends read again after
-        // every observer (see appendLocked).
-        size_t i = 0;
-        if (mWalkEnd != nullptr) {
-            const Entry* const begin = mEntries.data();
-            const Entry* e = begin;
-            while (e < mWalkEnd) {
-                e->direct(e->context, args...);
-                ++e;
-            }
-            i = size_t(e - begin);
+        // every observer (see appendLocked). The end is the walk's own, on
+        // the stack: the step reads it again after every observer without
+        // an instruction of its own for that.
+        const Entry* const begin = mEntries.data();
+        const Entry* e = begin;
+        while (e < walk.end) {
+            e->direct(e->context, args...);
+            ++e;
         }
-        for (;; ++i) {
-            const Entry* const begin = mEntries.data();
-            const Entry* const e = begin + i;
-            if (e >= begin + mEntries.size()) {
+        for (size_t i = size_t(e - begin);; ++i) {
+            const Entry* const now = mEntries.data();
+            const Entry* const at = now + i;
+            if (at >= now + mEntries.size()) {
                 break;
             }
-            e->direct(e->context, args...);
+            at->direct(at->context, args...);
         }
     }
 
@@ -275,32 +273,42 @@ private:
         appendLocked(Entry{&callFunction, context, key, std::move(fn)});
     }
 
-    // Every entry comes in here. During a notification the walks' end
-    // follows the list, unless the entries have moved: then a walk's
-    // pointer is out of date, and the walks of this notification go on by
-    // index (the outermost notification's start sets mWalkEnd again).
+    // Every entry comes in here. During a notification the end of every
+    // walk under way follows the list, unless the entries have moved: then
+    // a walk's pointer is out of date, its end becomes null, and it goes
+    // on by index.
     void appendLocked(Entry&& entry) {
         const Entry* const before = mEntries.data();
         mEntries.push_back(std::move(entry));
-        if (mNotifyDepth > 0 && mWalkEnd != nullptr) {
-            mWalkEnd = mEntries.data() == before ? mEntries.data() + mEntries.size() : nullptr;
+        const bool moved = mEntries.data() != before;
+        for (Walk* w = mInnermostWalk; w; w = w->outer) {
+            if (w->end != nullptr) {
+                w->end = moved ? nullptr : mEntries.data() + mEntries.size();
+            }
         }
     }
 
-    // Counts nested notifications of this list; when the outermost one ends
-    // (normally or by an exception) the entries marked removed are erased.
-    struct NotifyDepth {
-        explicit NotifyDepth(ObserverManager* m) : mgr(m) {
-            if (mgr->mNotifyDepth++ == 0) {
-                mgr->mWalkEnd = mgr->mEntries.data() + mgr->mEntries.size();
-            }
+    // A notification under way: counts nested notifications of this list
+    // (when the outermost one ends, normally or by an exception, the entries
+    // marked removed are erased) and holds the end of its walk, which
+    // appendLocked keeps up to date.
+    struct Walk {
+        explicit Walk(ObserverManager* m)
+            : mgr(m), outer(m->mInnermostWalk), end(m->mEntries.data() + m->mEntries.size()) {
+            ++mgr->mNotifyDepth;
+            mgr->mInnermostWalk = this;
         }
-        ~NotifyDepth() {
+        ~Walk() {
+            mgr->mInnermostWalk = outer;
             if (--mgr->mNotifyDepth == 0) {
                 mgr->purgeLocked();
             }
         }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
         ObserverManager* mgr;
+        Walk* outer;
+        const Entry* end;
     };
 
     void copyLiveEntries(const ObserverManager& other) {
@@ -364,9 +372,7 @@ private:
     ref<thread::Mutex> mMutex;
     std::vector<Entry> mEntries;
     int mNotifyDepth = 0;
-    // The end of the entries for the walks of a notification; null once the
-    // entries have moved during it.
-    const Entry* mWalkEnd = nullptr;
+    Walk* mInnermostWalk = nullptr;
     bool mPurgePending = false;
 };
 
