@@ -1,13 +1,8 @@
 #include "platform/sys/last_error.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace platform::sys {
-
-int lastError() { return errno; }
-
-void setLastError(int code) { errno = code; }
 
 std::string errorText(int code) {
     char buf[1024];

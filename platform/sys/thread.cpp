@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/sys/thread_id.h"
 
 namespace platform::sys {
 
@@ -44,69 +43,31 @@ RecursiveMutex::~RecursiveMutex() {
     }
 }
 
-// mOwner and mDepth are written only by the holder, under the system mutex:
-// the holder reads its own writes, and any other thread reads a value that is
-// not its own id. So plain (relaxed) accesses suffice; the system mutex
-// orders them between holders.
-bool RecursiveMutex::heldByCurrentThread() const { return mOwner.load(std::memory_order_relaxed) == currentThreadId(); }
-
-void RecursiveMutex::acquired() {
-    const int me = currentThreadId();
-    if (mOwner.load(std::memory_order_relaxed) == me) {
-        mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    } else {
-        mOwner.store(me, std::memory_order_relaxed);
-        mDepth.store(1, std::memory_order_relaxed);
-    }
-}
-
-int RecursiveMutex::afterLock(int rc) {
+int RecursiveMutex::lockFailed(int rc, uint64_t me) {
     if (rc == EOWNERDEAD) {
         // The previous holder ended while holding it: take it over afresh.
         pthread_mutex_consistent(&mMutex);
-        mOwner.store(0, std::memory_order_relaxed);
-        mDepth.store(0, std::memory_order_relaxed);
-        rc = 0;
-    }
-    if (rc == 0) {
-        acquired();
+        acquired(me);
+        return 0;
     }
     return rc;
-}
-
-int RecursiveMutex::lock() {
-    if (mInitError != 0) {
-        return mInitError;
-    }
-    return afterLock(pthread_mutex_lock(&mMutex));
 }
 
 int RecursiveMutex::tryLock() {
+    const uint64_t me = currentThreadKey();
+    if (mOwner.load(std::memory_order_relaxed) == me) {
+        mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return 0;
+    }
     if (mInitError != 0) {
         return mInitError;
     }
-    return afterLock(pthread_mutex_trylock(&mMutex));
-}
-
-int RecursiveMutex::unlock() {
-    if (mInitError != 0) {
-        return mInitError;
-    }
-    const int depth = mDepth.load(std::memory_order_relaxed);
-    if (!heldByCurrentThread() || depth <= 0) {
-        return EPERM;
-    }
-    mDepth.store(depth - 1, std::memory_order_relaxed);
-    if (depth == 1) {
-        mOwner.store(0, std::memory_order_relaxed);
-    }
-    int rc = pthread_mutex_unlock(&mMutex);
+    const int rc = pthread_mutex_trylock(&mMutex);
     if (rc != 0) {
-        // Should not happen: the bookkeeping said we hold it. Restore it.
-        mOwner.store(currentThreadId(), std::memory_order_relaxed);
-        mDepth.store(depth, std::memory_order_relaxed);
+        return lockFailed(rc, me);
     }
-    return rc;
+    acquired(me);
+    return 0;
 }
 
 }  // namespace platform::sys

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sys/fault_signals.h"
+#include "platform/sys/last_error.h"
 #include "platform/sys/thread_id.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/win32/win32_thread.h"
@@ -53,6 +54,20 @@ TEST(Mutex, RecursiveLockNeedsOneUnlockPerLock) {
         m.unlock();
     });
     other.join();
+}
+
+TEST(Mutex, LockLeavesNoLastErrorAtEveryDepth) {
+    thread::Mutex m;
+    for (int depth = 1; depth <= 2; ++depth) {
+        platform::sys::setLastError(EINVAL);
+        m.lock();
+        EXPECT_EQ(platform::sys::lastError(), 0) << "depth " << depth;
+    }
+    m.unlock();
+    m.unlock();
+    // A failed unlock leaves its code.
+    EXPECT_THROW(m.unlock(), Win32Exception);
+    EXPECT_EQ(platform::sys::lastError(), EPERM);
 }
 
 TEST(Mutex, UnlockByAThreadThatDoesNotHoldItThrows) {
@@ -398,6 +413,43 @@ TEST(ObserverManager, AnObserverGrowingTheListKeepsItsOwnStateWhileItRuns) {
     s.notify();
     EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'x')}));
     EXPECT_EQ(s.size(), 1001u);
+}
+
+TEST(ObserverManager, EntriesMovedByAppendsInANestedWalkAreCalledOnceInEveryWalk) {
+    // The inner walk's observer appends enough entries to move the list and
+    // removes one not yet called: both walks go on from where they were.
+    std::vector<std::string> calls;
+    IntSignal s;
+    s.addObserver(key(1), [&](int depth) {
+        calls.push_back("A" + std::to_string(depth));
+        if (depth == 0) {
+            s.notify(1);
+        } else if (depth == 1) {
+            for (int i = 0; i < 40; ++i) {
+                s.addObserver(NO_KEY, [&calls, i](int d) { calls.push_back("n" + std::to_string(i) + ":" + std::to_string(d)); });
+            }
+            s.removeObserver(key(2));
+        }
+    });
+    s.addObserver(key(2), [&](int depth) { calls.push_back("C" + std::to_string(depth)); });
+    s.notify(0);
+    std::vector<std::string> expected{"A0", "A1"};
+    for (int d = 1; d >= 0; --d) {
+        for (int i = 0; i < 40; ++i) {
+            expected.push_back("n" + std::to_string(i) + ":" + std::to_string(d));
+        }
+    }
+    EXPECT_EQ(calls, expected);
+
+    // The next walk starts afresh.
+    calls.clear();
+    s.notify(2);
+    expected = {"A2"};
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back("n" + std::to_string(i) + ":2");
+    }
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(s.size(), 41u);
 }
 
 TEST(ObserverManager, NestedNotifyAndRemovalOfAllObservers) {

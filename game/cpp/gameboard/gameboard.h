@@ -305,6 +305,9 @@ public:
     float mSpeedFactor;
     float mSpeedUpInput;
     std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    // The one mutex of every phase list: a tick locks it once around its
+    // walk of them, and each list's own lock in it only counts.
+    ref<thread::Mutex> mPhaseMutex{new thread::Mutex()};
     // The list of phase key, made when the first observer comes.
     PhaseObservers& updatePhase(int key);
     // The collision fix-up's positions, kept from one pass to the next.

@@ -43,7 +43,7 @@ void GameBoard::setUpdateTime(float t) { setBoardUpdateTime(t); }
 PhaseObservers& GameBoard::updatePhase(int key) {
     ref<PhaseObservers>& phase = mUpdatePhases[key];
     if (!phase) {
-        phase = ref<PhaseObservers>(new PhaseObservers());
+        phase = ref<PhaseObservers>(new PhaseObservers(mPhaseMutex));
         mPhaseMapVersion += 1;
     }
     return *phase;
@@ -187,8 +187,13 @@ void GameBoard::updateGameFrame() {
     }
     std::vector<ref<PhaseObservers>> phases;
     phases.swap(mPhaseWalk);
-    for (const ref<PhaseObservers>& phase : phases) {
-        phase->notify();
+    {
+        // The lists share this mutex: the system's lock is taken once a
+        // tick, not once a list.
+        thread::ScopedLock lock(mPhaseMutex);
+        for (const ref<PhaseObservers>& phase : phases) {
+            phase->notify();
+        }
     }
     if (mPhaseWalk.empty()) {
         mPhaseWalk.swap(phases);

@@ -20,23 +20,10 @@ Mutex::Mutex() {
 
 Mutex::~Mutex() { clearLastError(); }
 
-// The last error is the call's own result either way (the board's phase
-// walks lock a mutex each, dozens of times a tick): only a failure goes on
-// to be thrown.
-void Mutex::lock() {
-    const int rc = mHandle.lock();
-    platform::sys::setLastError(rc);
-    if (rc != 0) {
-        checkLastError();
-    }
-}
-
-void Mutex::unlock() {
-    const int rc = mHandle.unlock();
-    platform::sys::setLastError(rc);
-    if (rc != 0) {
-        checkLastError();
-    }
+void Mutex::throwLastError() {
+    checkLastError();
+    // checkLastError throws for every code but 0, which never comes here.
+    throw Win32Exception("Win32 exception: 0");
 }
 
 void sleep(unsigned milliseconds) { platform::sys::sleepMilliseconds(milliseconds); }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/last_error.h"
 #include "platform/sys/thread.h"
 #include "tlib0/cpp/iobject.h"
 
@@ -31,16 +32,35 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    // Waits without a time limit; a failure throws Win32Exception.
-    void lock();
-    // Throws Win32Exception when the calling thread does not hold the mutex.
-    void unlock();
+    // Waits without a time limit; a failure throws Win32Exception. The
+    // thread's last error is the call's result either way (0 when it
+    // succeeds). Inline, as are the system mutex's own first steps: the
+    // board's phase walks lock a mutex each, dozens of times a tick.
+    void lock() {
+        const int rc = mHandle.lock();
+        platform::sys::setLastError(rc);
+        if (__builtin_expect(rc != 0, 0)) {
+            throwLastError();
+        }
+    }
+    // Throws Win32Exception when the calling thread does not hold the mutex;
+    // the last error as for lock.
+    void unlock() {
+        const int rc = mHandle.unlock();
+        platform::sys::setLastError(rc);
+        if (__builtin_expect(rc != 0, 0)) {
+            throwLastError();
+        }
+    }
 
     bool isHeldByCurrentThread() const { return mHandle.heldByCurrentThread(); }
     // The holder's lock count (0 when free).
     int getLockDepth() const { return mHandle.depth(); }
 
 private:
+    // Throws the thread's last error as Win32Exception.
+    [[noreturn]] static void throwLastError();
+
     platform::sys::RecursiveMutex mHandle;
 };
 
@@ -105,6 +125,11 @@ public:
     typedef void (*DirectFunction)(void* context, A... args);
 
     ObserverManager() : mMutex(new thread::Mutex()) {}
+    // A list guarded by the given mutex, which other lists may share: a
+    // caller that notifies several of them in a row locks it once around
+    // them all, and each list's own lock then only counts (the board's
+    // phases).
+    explicit ObserverManager(const ref<thread::Mutex>& mutex) : mMutex(mutex) {}
 
     // The copy shares the source's mutex and copies its live observers.
     ObserverManager(const ObserverManager& other) : SimpleIObject(), mMutex(other.mMutex) {
@@ -145,7 +170,7 @@ public:
         if (key != NO_KEY) {
             removeFirstLocked(key);
         }
-        mEntries.push_back(Entry{key, fn, context, nullptr});
+        appendLocked(Entry{fn, context, key, nullptr});
     }
 
     // Removes the first observer under key; no such observer, no effect.
@@ -168,21 +193,32 @@ public:
     template <class... Args>
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
-        NotifyDepth depth(this);
+        Walk walk(this);
         // By position: an observer may append to the list while it runs, which
         // may move the entries (but never a function object: each lives on
         // the heap of its own), and the appended ones are called in this walk.
-        // Nothing of an entry is used after its observer returns.
-        for (size_t i = 0;; ++i) {
-            // Both ends read again: the observer before may have grown the
-            // list.
-            const Entry* e = mEntries.data() + i;
-            if (e >= mEntries.data() + mEntries.size()) {
+        // Nothing of an entry is used after its observer returns. A removed
+        // entry calls skipRemoved, so that the walk tests nothing but its end.
+        //
+        // While the entries stay where they are, the walk runs on a pointer
+        // up to walk.end, which follows the list's end as it grows; once
+        // they have moved, it goes on by index, both ends read again after
+        // every observer (see appendLocked). The end is the walk's own, on
+        // the stack: the step reads it again after every observer without
+        // an instruction of its own for that.
+        const Entry* const begin = mEntries.data();
+        const Entry* e = begin;
+        while (e < walk.end) {
+            e->direct(e->context, args...);
+            ++e;
+        }
+        for (size_t i = size_t(e - begin);; ++i) {
+            const Entry* const now = mEntries.data();
+            const Entry* const at = now + i;
+            if (at >= now + mEntries.size()) {
                 break;
             }
-            if (e->direct) {
-                e->direct(e->context, args...);
-            }
+            at->direct(at->context, args...);
         }
     }
 
@@ -214,34 +250,65 @@ public:
 private:
     // An entry calls direct(context, args...); for a function object,
     // direct is callFunction and the context the object, which the entry
-    // owns. A removed entry has no direct function: the walk passes over it,
-    // and the function object stays until the purge (an observer may remove
-    // or replace its own entry while it runs).
+    // owns. A removed entry's direct function is skipRemoved, which does
+    // nothing: the walk calls it like any other. Its function object stays
+    // until the purge (an observer may remove or replace its own entry while
+    // it runs). The call and its context come first, side by side.
     struct Entry {
-        void* key;
         DirectFunction direct;
         void* context;
+        void* key;
         std::unique_ptr<Function> function;
-        bool removed() const { return direct == nullptr; }
+        bool removed() const { return direct == &skipRemoved; }
+        void markRemoved() { direct = &skipRemoved; }
     };
 
     static void callFunction(void* context, A... args) { (*static_cast<Function*>(context))(args...); }
+    // What a removed entry calls. Never an observer's own function: added
+    // ones are callFunction or the caller's (not null).
+    static void skipRemoved(void*, A...) {}
 
     void pushFunction(void* key, std::unique_ptr<Function> fn) {
         void* context = fn.get();
-        mEntries.push_back(Entry{key, &callFunction, context, std::move(fn)});
+        appendLocked(Entry{&callFunction, context, key, std::move(fn)});
     }
 
-    // Counts nested notifications of this list; when the outermost one ends
-    // (normally or by an exception) the entries marked removed are erased.
-    struct NotifyDepth {
-        explicit NotifyDepth(ObserverManager* m) : mgr(m) { ++mgr->mNotifyDepth; }
-        ~NotifyDepth() {
+    // Every entry comes in here. During a notification the end of every
+    // walk under way follows the list, unless the entries have moved: then
+    // a walk's pointer is out of date, its end becomes null, and it goes
+    // on by index.
+    void appendLocked(Entry&& entry) {
+        const Entry* const before = mEntries.data();
+        mEntries.push_back(std::move(entry));
+        const bool moved = mEntries.data() != before;
+        for (Walk* w = mInnermostWalk; w; w = w->outer) {
+            if (w->end != nullptr) {
+                w->end = moved ? nullptr : mEntries.data() + mEntries.size();
+            }
+        }
+    }
+
+    // A notification under way: counts nested notifications of this list
+    // (when the outermost one ends, normally or by an exception, the entries
+    // marked removed are erased) and holds the end of its walk, which
+    // appendLocked keeps up to date.
+    struct Walk {
+        explicit Walk(ObserverManager* m)
+            : mgr(m), outer(m->mInnermostWalk), end(m->mEntries.data() + m->mEntries.size()) {
+            ++mgr->mNotifyDepth;
+            mgr->mInnermostWalk = this;
+        }
+        ~Walk() {
+            mgr->mInnermostWalk = outer;
             if (--mgr->mNotifyDepth == 0) {
                 mgr->purgeLocked();
             }
         }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
         ObserverManager* mgr;
+        Walk* outer;
+        const Entry* end;
     };
 
     void copyLiveEntries(const ObserverManager& other) {
@@ -252,7 +319,7 @@ private:
             if (e.function) {
                 pushFunction(e.key, std::make_unique<Function>(*e.function));
             } else {
-                mEntries.push_back(Entry{e.key, e.direct, e.context, nullptr});
+                appendLocked(Entry{e.direct, e.context, e.key, nullptr});
             }
         }
     }
@@ -270,7 +337,7 @@ private:
         if (mNotifyDepth > 0) {
             for (Entry& e : mEntries) {
                 if (!e.removed()) {
-                    e.direct = nullptr;
+                    e.markRemoved();
                     mPurgePending = true;
                 }
             }
@@ -283,7 +350,7 @@ private:
     // positions stay valid; it is erased when the notification ends.
     void eraseLocked(size_t i) {
         if (mNotifyDepth > 0) {
-            mEntries[i].direct = nullptr;
+            mEntries[i].markRemoved();
             mPurgePending = true;
         } else {
             mEntries.erase(mEntries.begin() + std::ptrdiff_t(i));
@@ -305,6 +372,7 @@ private:
     ref<thread::Mutex> mMutex;
     std::vector<Entry> mEntries;
     int mNotifyDepth = 0;
+    Walk* mInnermostWalk = nullptr;
     bool mPurgePending = false;
 };
 
