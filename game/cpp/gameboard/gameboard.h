@@ -371,6 +371,10 @@ private:
     void savePreviousPositions();
     void moveMobilesV();
     void moveMobilesH();
+    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity) of every
+    // mobile piece, in index order (the order the pieces attached in).
+    void normalizeMobiles();
+    void updateMobileVelocities();
     void globalFixupV();
     void globalFixupH();
     void fixupAllY();

@@ -58,11 +58,14 @@ void GameBoard::registerBoardPhases() {
     addUpdatePhase<&GameBoard::savePreviousPositions>(0, this);
     addUpdatePhase<&GameBoard::moveMobilesV>(3, this);
     addUpdatePhase<&GameBoard::globalFixupV>(5, this);
+    addUpdatePhase<&GameBoard::normalizeMobiles>(9, this);
     addUpdatePhase<&GameBoard::moveMobilesH>(10, this);
     addUpdatePhase<&GameBoard::globalFixupH>(12, this);
     addUpdatePhase<&GameBoard::playQueuedSounds>(26, this);
     addUpdatePhase<&GameBoard::checkComboTiles>(7, this);
     addUpdatePhase<&GameBoard::checkComboTiles>(14, this);
+    addUpdatePhase<&GameBoard::normalizeMobiles>(16, this);
+    addUpdatePhase<&GameBoard::updateMobileVelocities>(18, this);
 }
 
 bool GameBoard::isDescriptionWaiting() const { return mTextDialog && !mVictoryDeclared && mDialogDismissTime < 0.0; }
@@ -255,6 +258,27 @@ void GameBoard::moveMobilesH() {
             mMobiles[i]->updateH();
         }
     });
+}
+
+// The pieces attach in index order, once each, when the board is built, and
+// the mobile ones were the only entries of phases 9, 16 and 18: one walk of
+// the mobile set calls them in the same order, without an entry each. A
+// piece that left the board has left the set, and its callbacks did nothing.
+// Neither callback changes the set.
+void GameBoard::normalizeMobiles() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->normalizePosition();
+        }
+    }
+}
+
+void GameBoard::updateMobileVelocities() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity();
+        }
+    }
 }
 
 void GameBoard::globalFixupV() {

@@ -124,9 +124,9 @@ void MobileObject::settleVelocity(uint64_t here) {
 void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
     MediaObject::attach(board, position);
     mFlags |= MOBILE;
-    board->addUpdatePhase<&MobileObject::normalizePosition>(9, this);
-    board->addUpdatePhase<&MobileObject::normalizePosition>(16, this);
-    board->addUpdatePhase<&MobileObject::updateVelocity>(18, this);
+    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity) are the
+    // board's walks of its mobile set (GameBoard::normalizeMobiles,
+    // updateMobileVelocities), which the board's addPiece puts it in.
 }
 
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }
