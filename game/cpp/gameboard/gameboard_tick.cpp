@@ -205,32 +205,6 @@ void GameBoard::updateGameFrame() {
     mRotationStartedThisTick = false;
 }
 
-namespace {
-// The walk of forEachIndex (the next index found before the current one is
-// visited), with the next index taken from the current word while it has
-// one: the move phases walk the mobile set twice a tick.
-template <class F>
-void forEachMobileIndex(const Bitset& set, F visit) {
-    int i = set.findNext(0);
-    while (i != -1) {
-        const unsigned at = unsigned(i);
-        const unsigned w = at / Bitset::BITS;
-        const Bitset::Word above = set.mWords[w] & (~Bitset::Word(1) << (at % Bitset::BITS));
-        int next;
-        if (above) {
-            next = int(w * Bitset::BITS + unsigned(__builtin_ctzll(above)));
-            if (next >= Bitset::N) {
-                next = -1;
-            }
-        } else {
-            next = set.findNext(int((w + 1) * Bitset::BITS));
-        }
-        visit(i);
-        i = next;
-    }
-}
-}  // namespace
-
 void GameBoard::savePreviousPositions() {
     // The visit leaves the set alone: a plain walk of its bits.
     for (int w = 0; w < Bitset::WORDS; ++w) {
@@ -244,20 +218,32 @@ void GameBoard::savePreviousPositions() {
     }
 }
 
+// The move phases walk the mobile set as it is when the phase begins, word
+// by word. A move may take a piece off the board, and with it out of the set
+// (detach, which clears ON_BOARD first); the walk of forEachIndex would then
+// not reach it, and this one finds it off the board and leaves it. Nothing
+// joins the set during a tick (the pieces are added when the board is
+// built), so both walks move the same pieces in the same order.
 void GameBoard::moveMobilesV() {
-    forEachMobileIndex(mMobileSet, [this](int i) {
-        if (mMobiles[i]->isOnBoard()) {
-            mMobiles[i]->updateV();
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            if (m->isOnBoard()) {
+                m->updateV();
+            }
         }
-    });
+    }
 }
 
 void GameBoard::moveMobilesH() {
-    forEachMobileIndex(mMobileSet, [this](int i) {
-        if (mMobiles[i]->isOnBoard()) {
-            mMobiles[i]->updateH();
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            if (m->isOnBoard()) {
+                m->updateH();
+            }
         }
-    });
+    }
 }
 
 // The pieces attach in index order, once each, when the board is built, and
