@@ -208,12 +208,9 @@ void GameBoard::updateGameFrame() {
 void GameBoard::savePreviousPositions() {
     // The visit leaves the set alone: a plain walk of its bits.
     for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.mWords[w]; bits; bits &= bits - 1) {
-            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            if (i >= Bitset::N) {
-                break;
-            }
-            mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition;
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            m->mPrevPosition = m->mPosition;
         }
     }
 }
@@ -260,9 +257,11 @@ void GameBoard::normalizeMobiles() {
 }
 
 void GameBoard::updateMobileVelocities() {
+    // No velocity update changes GRAVITY.
+    const BoardPoint speed{std::fabs(GRAVITY), std::fabs(GRAVITY)};
     for (int w = 0; w < Bitset::WORDS; ++w) {
         for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity();
+            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity(speed);
         }
     }
 }
