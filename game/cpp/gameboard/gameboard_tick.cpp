@@ -58,14 +58,11 @@ void GameBoard::registerBoardPhases() {
     addUpdatePhase<&GameBoard::savePreviousPositions>(0, this);
     addUpdatePhase<&GameBoard::moveMobilesV>(3, this);
     addUpdatePhase<&GameBoard::globalFixupV>(5, this);
-    addUpdatePhase<&GameBoard::normalizeMobiles>(9, this);
     addUpdatePhase<&GameBoard::moveMobilesH>(10, this);
     addUpdatePhase<&GameBoard::globalFixupH>(12, this);
     addUpdatePhase<&GameBoard::playQueuedSounds>(26, this);
     addUpdatePhase<&GameBoard::checkComboTiles>(7, this);
     addUpdatePhase<&GameBoard::checkComboTiles>(14, this);
-    addUpdatePhase<&GameBoard::normalizeMobiles>(16, this);
-    addUpdatePhase<&GameBoard::updateMobileVelocities>(18, this);
 }
 
 bool GameBoard::isDescriptionWaiting() const { return mTextDialog && !mVictoryDeclared && mDialogDismissTime < 0.0; }
@@ -262,6 +259,55 @@ void GameBoard::updateMobileVelocities() {
     for (int w = 0; w < Bitset::WORDS; ++w) {
         for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
             mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity(speed);
+        }
+    }
+}
+
+bool GameBoard::holdsAt(const GameObject* piece) const {
+    return piece->mIndex >= 0 && piece->mIndex < CELLS && mObjects[piece->mIndex].get() == piece;
+}
+
+// A walk's phase is made when its first piece joins it, as the pieces' own
+// entries made it: a board without such pieces has no such phase.
+void GameBoard::enterMobileWalks() {
+    // addPiece lists a mobile piece after its attach.
+    if (!mMobileSet.any()) {
+        addUpdatePhase<&GameBoard::normalizeMobiles>(9, this);
+        addUpdatePhase<&GameBoard::normalizeMobiles>(16, this);
+        addUpdatePhase<&GameBoard::updateMobileVelocities>(18, this);
+    }
+}
+
+void GameBoard::listForHeadings(const GameObject* piece) {
+    if (!mHeadingSet.any()) {
+        addUpdatePhase<&GameBoard::updateHeadings>(1, this);
+    }
+    mHeadingSet.set(piece->mIndex, true);
+}
+
+void GameBoard::listForTeleportNotes(const GameObject* piece) {
+    if (!mTeleportNoteSet.any()) {
+        addUpdatePhase<&GameBoard::noteTeleports>(25, this);
+    }
+    mTeleportNoteSet.set(piece->mIndex, true);
+}
+
+// The table's pieces attach in index order, before any other piece, so that
+// the walks of phases 1 and 25 call them in the order of their entries.
+// Neither phase changes the sets; a piece that left the board stays in its
+// table slot, and its callbacks do nothing.
+void GameBoard::updateHeadings() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mHeadingSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->updateHeading();
+        }
+    }
+}
+
+void GameBoard::noteTeleports() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mTeleportNoteSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->noteTeleporting();
         }
     }
 }
