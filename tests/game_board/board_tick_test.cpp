@@ -1,7 +1,9 @@
 // The tick: its timing, the freeze, the phases and the collision fix-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -400,3 +402,46 @@ TEST_F(BoardTick, RockFallsAndRestsOnALadybug) {
 }
 
 }  // namespace
+
+// The phases that walk the board's pieces (1, 9, 16, 18, 25) are made by the
+// first piece that takes them and emptied with the board: a board rebuilt
+// without such pieces has none of them and ticks, and one rebuilt with them
+// plays as the first build did.
+TEST_F(BoardTick, PieceWalksFollowTheBoardAcrossRebuilds) {
+    const std::map<char, std::string> legend{{'C', "stupid_item_4"}};
+    BoardFixture f;
+    f.start({"C...", "####"}, PlayOptions(), legend);
+    GameBoard& b = f.board();
+    const ref<Board> first = f.record;
+    auto phaseKeys = [&] {
+        std::vector<int> keys;
+        for (auto& e : b.mUpdatePhases) {
+            keys.push_back(e.first);
+        }
+        return keys;
+    };
+    auto has = [](const std::vector<int>& keys, int key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    for (int key : {1, 9, 16, 18, 25}) {
+        EXPECT_TRUE(has(phaseKeys(), key)) << key;
+    }
+    f.step(12);
+    const BoardPoint walked = f.piece(0)->mPosition;
+    const BoardPoint velocity = dynamic_cast<MobileObject*>(f.piece(0))->mVelocity;
+
+    b.reset(makeBoard({"####"}), false, false, 0);
+    for (int key : {1, 9, 16, 18}) {
+        EXPECT_FALSE(has(phaseKeys(), key)) << key;
+    }
+    f.step(3);
+
+    b.reset(first, false, false, 0);
+    for (int key : {1, 9, 16, 18, 25}) {
+        EXPECT_TRUE(has(phaseKeys(), key)) << key;
+    }
+    f.step(12);
+    EXPECT_EQ(std::bit_cast<uint64_t>(f.piece(0)->mPosition), std::bit_cast<uint64_t>(walked));
+    EXPECT_EQ(std::bit_cast<uint64_t>(dynamic_cast<MobileObject*>(f.piece(0))->mVelocity),
+              std::bit_cast<uint64_t>(velocity));
+}

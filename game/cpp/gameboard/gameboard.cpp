@@ -252,7 +252,8 @@ void GameBoard::clearObjects() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
+    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet,
+                        &mHeadingSet, &mTeleportNoteSet}) {
         set->clear();
     }
     for (Bitset& set : mColourSets) {

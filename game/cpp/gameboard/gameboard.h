@@ -236,6 +236,16 @@ public:
     ref<GameObject> mObjects[CELLS];
     int mObjectCount;
     Bitset mDrawableSet, mCollidableSet, mMobileSet, mTurningSet, mComboTileSet, mBeeSet;
+    // The table's pieces that take phase 1 (updateHeading) and phase 25
+    // (noteTeleporting): GameObject::attach lists them; reset empties them.
+    Bitset mHeadingSet, mTeleportNoteSet;
+    // Whether the piece stands in mObjects at its index.
+    bool holdsAt(const GameObject* piece) const;
+    // A piece of the table joins the walks of phases 9, 16 and 18 (a mobile
+    // piece, which addPiece puts in mMobileSet), 1 or 25.
+    void enterMobileWalks();
+    void listForHeadings(const GameObject* piece);
+    void listForTeleportNotes(const GameObject* piece);
     MediaObject* mDrawables[CELLS];
     MobileObject* mMobiles[CELLS];
     MediaObject* mTurning[CELLS];
@@ -379,6 +389,13 @@ private:
     void savePreviousPositions();
     void moveMobilesV();
     void moveMobilesH();
+    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity) of every
+    // mobile piece, in index order (the order the pieces attached in).
+    void normalizeMobiles();
+    void updateMobileVelocities();
+    // Phases 1 and 25 of the pieces of mHeadingSet and mTeleportNoteSet.
+    void updateHeadings();
+    void noteTeleports();
     void globalFixupV();
     void globalFixupH();
     void fixupAllY();

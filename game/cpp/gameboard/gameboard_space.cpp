@@ -1,6 +1,7 @@
 // GameBoard's spatial model: the hood, directions, rotation, colour
 // permutation and counters.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/cpp/cursor/cursor.h"
@@ -184,20 +185,20 @@ void GameBoard::rehoodMobiles() {
     // A mobile standing where its cells were set, still since the tick
     // began, keeps them: the test of rehood's first return, made here on the
     // bits (a mark's position is never NaN, so equal bits are equal
-    // positions, and a reasonable one), without the call.
+    // positions, and a reasonable one), without the call. A mobile of the
+    // set stands at its own index (addPiece puts the piece at index i in
+    // slot i of mMobiles), so its mark is mHoodMarks[i].
     for (int w = 0; w < Bitset::WORDS; ++w) {
-        Bitset::Word bits = mMobileSet.mWords[w];
-        while (bits) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
             const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            bits &= bits - 1;
             const GameObject* piece = mMobiles[i];
-            const int index = piece->mIndex;
-            if (index >= 0 && index < CELLS) {
-                const HoodMark& mark = mHoodMarks[index];
-                if (mark.x0 >= 0 && std::memcmp(&piece->mPosition, &piece->mPrevPosition, sizeof(BoardPoint)) == 0 &&
-                    std::memcmp(&piece->mPosition, &mark.at, sizeof(BoardPoint)) == 0) {
-                    continue;
-                }
+            uint64_t at, before;
+            std::memcpy(&at, &piece->mPosition, sizeof at);
+            std::memcpy(&before, &piece->mPrevPosition, sizeof before);
+            const HoodMark& mark = mHoodMarks[i];
+            if (at == before && piece->mIndex == i && mark.x0 >= 0 &&
+                std::memcmp(&piece->mPosition, &mark.at, sizeof(BoardPoint)) == 0) {
+                continue;
             }
             rehood(piece);
         }

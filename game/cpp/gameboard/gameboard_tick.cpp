@@ -207,59 +207,114 @@ void GameBoard::updateGameFrame() {
     mRotationStartedThisTick = false;
 }
 
-namespace {
-// The walk of forEachIndex (the next index found before the current one is
-// visited), with the next index taken from the current word while it has
-// one: the move phases walk the mobile set twice a tick.
-template <class F>
-void forEachMobileIndex(const Bitset& set, F visit) {
-    int i = set.findNext(0);
-    while (i != -1) {
-        const unsigned at = unsigned(i);
-        const unsigned w = at / Bitset::BITS;
-        const Bitset::Word above = set.mWords[w] & (~Bitset::Word(1) << (at % Bitset::BITS));
-        int next;
-        if (above) {
-            next = int(w * Bitset::BITS + unsigned(__builtin_ctzll(above)));
-            if (next >= Bitset::N) {
-                next = -1;
-            }
-        } else {
-            next = set.findNext(int((w + 1) * Bitset::BITS));
-        }
-        visit(i);
-        i = next;
-    }
-}
-}  // namespace
-
 void GameBoard::savePreviousPositions() {
     // The visit leaves the set alone: a plain walk of its bits.
     for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.mWords[w]; bits; bits &= bits - 1) {
-            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            if (i >= Bitset::N) {
-                break;
-            }
-            mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition;
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            m->mPrevPosition = m->mPosition;
         }
     }
 }
 
+// The move phases walk the mobile set as it is when the phase begins, word
+// by word. A move may take a piece off the board, and with it out of the set
+// (detach, which clears ON_BOARD first); the walk of forEachIndex would then
+// not reach it, and this one finds it off the board and leaves it. Nothing
+// joins the set during a tick (the pieces are added when the board is
+// built), so both walks move the same pieces in the same order.
 void GameBoard::moveMobilesV() {
-    forEachMobileIndex(mMobileSet, [this](int i) {
-        if (mMobiles[i]->isOnBoard()) {
-            mMobiles[i]->updateV();
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            if (m->isOnBoard()) {
+                m->updateV();
+            }
         }
-    });
+    }
 }
 
 void GameBoard::moveMobilesH() {
-    forEachMobileIndex(mMobileSet, [this](int i) {
-        if (mMobiles[i]->isOnBoard()) {
-            mMobiles[i]->updateH();
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
+            if (m->isOnBoard()) {
+                m->updateH();
+            }
         }
-    });
+    }
+}
+
+// The pieces attach in index order, once each, when the board is built, and
+// the mobile ones were the only entries of phases 9, 16 and 18: one walk of
+// the mobile set calls them in the same order, without an entry each. A
+// piece that left the board has left the set, and its callbacks did nothing.
+// Neither callback changes the set.
+void GameBoard::normalizeMobiles() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->normalizePosition();
+        }
+    }
+}
+
+void GameBoard::updateMobileVelocities() {
+    // No velocity update changes GRAVITY.
+    const BoardPoint speed{std::fabs(GRAVITY), std::fabs(GRAVITY)};
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity(speed);
+        }
+    }
+}
+
+bool GameBoard::holdsAt(const GameObject* piece) const {
+    return piece->mIndex >= 0 && piece->mIndex < CELLS && mObjects[piece->mIndex].get() == piece;
+}
+
+// A walk's phase is made when its first piece joins it, as the pieces' own
+// entries made it: a board without such pieces has no such phase.
+void GameBoard::enterMobileWalks() {
+    // addPiece lists a mobile piece after its attach.
+    if (!mMobileSet.any()) {
+        addUpdatePhase<&GameBoard::normalizeMobiles>(9, this);
+        addUpdatePhase<&GameBoard::normalizeMobiles>(16, this);
+        addUpdatePhase<&GameBoard::updateMobileVelocities>(18, this);
+    }
+}
+
+void GameBoard::listForHeadings(const GameObject* piece) {
+    if (!mHeadingSet.any()) {
+        addUpdatePhase<&GameBoard::updateHeadings>(1, this);
+    }
+    mHeadingSet.set(piece->mIndex, true);
+}
+
+void GameBoard::listForTeleportNotes(const GameObject* piece) {
+    if (!mTeleportNoteSet.any()) {
+        addUpdatePhase<&GameBoard::noteTeleports>(25, this);
+    }
+    mTeleportNoteSet.set(piece->mIndex, true);
+}
+
+// The table's pieces attach in index order, before any other piece, so that
+// the walks of phases 1 and 25 call them in the order of their entries.
+// Neither phase changes the sets; a piece that left the board stays in its
+// table slot, and its callbacks do nothing.
+void GameBoard::updateHeadings() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mHeadingSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->updateHeading();
+        }
+    }
+}
+
+void GameBoard::noteTeleports() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mTeleportNoteSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->noteTeleporting();
+        }
+    }
 }
 
 void GameBoard::globalFixupV() {

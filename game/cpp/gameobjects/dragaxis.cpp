@@ -17,7 +17,7 @@ DragAxis::DragAxis(bool horizontal)
       mDragDirection(orientation::none),
       mHorizontal(horizontal) {}
 
-void DragAxis::attachAxis(GameObject* owner, int phaseKey) {
+void DragAxis::attachAxis(GameObject* owner) {
     if (!owner) {
         throwClassCastException("GameObject");
     }
@@ -27,7 +27,6 @@ void DragAxis::attachAxis(GameObject* owner, int phaseKey) {
     mKeyMask = 1;
     mNeedsAlignment = true;
     mNeedsGround = mHorizontal;
-    owner->mBoard->addUpdatePhase<&DragAxis::onStopAtGrid>(phaseKey, this);
     mDragDirection = orientation::none;
 }
 

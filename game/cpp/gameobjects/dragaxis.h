@@ -29,9 +29,10 @@ public:
 
 protected:
     // Finds the owner (ClassCastException "GameObject" when the mixin is not
-    // part of a piece), makes it SELECTABLE, resets the pull and registers
-    // the grid stop under the phase key.
-    void attachAxis(GameObject* owner, int phaseKey);
+    // part of a piece), makes it SELECTABLE and resets the pull; the mixin
+    // then registers its grid stop (stopAtGridH / stopAtGridV) as a phase,
+    // which the phase calls directly.
+    void attachAxis(GameObject* owner);
     bool canDragAxis();
     bool dragStepAxis();
     void dragMoveAxis(bool stepped);
@@ -45,8 +46,6 @@ protected:
     int decreasingDirection() const;
     float axisCoordinate(const BoardPoint& p) const { return axisIsX() ? p.x : p.y; }
     float& axisCoordinate(BoardPoint& p) const { return axisIsX() ? p.x : p.y; }
-
-    virtual void onStopAtGrid() = 0;
 
 private:
     bool mHorizontal;

@@ -83,15 +83,6 @@ void GameObject::clearFrameFlagOnBoard() {
     }
 }
 
-void GameObject::noteTeleporting() {
-    // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
-    static_assert(WAS_TELEPORTING == TELEPORTING << 1);
-    const uint32_t f = mFlags;
-    if (f & ON_BOARD) {
-        mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
-    }
-}
-
 void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mBoard = board;
     mPosition = position;
@@ -112,14 +103,27 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
+    // A piece of the board's table takes phases 1 and 25 in the board's
+    // walks of mHeadingSet and mTeleportNoteSet, in index order, which is
+    // the order the table's pieces attach in; any other piece has an entry
+    // of its own.
+    const bool listed = board->holdsAt(this);
     if (!mInert && !mNeverHeads) {
-        board->addUpdatePhase<&GameObject::updateHeading>(1, this);
+        if (listed) {
+            board->listForHeadings(this);
+        } else {
+            board->addUpdatePhase<&GameObject::updateHeading>(1, this);
+        }
     }
     if (mHasFrameFlag) {
         board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
     }
     if (!mInert) {
-        board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
+        if (listed) {
+            board->listForTeleportNotes(this);
+        } else {
+            board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
+        }
     }
     getHelpText();
 }

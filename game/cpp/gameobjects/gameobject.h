@@ -228,14 +228,23 @@ public:
     bool mHasFrameFlag = false;
     std::string mHelpText;
 
+    // Phase 25: WAS_TELEPORTING follows TELEPORTING while on the board.
+    // Inline for the board's walk of the pieces that take it.
+    void noteTeleporting() {
+        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
+        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
+        const uint32_t f = mFlags;
+        if (f & ON_BOARD) {
+            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
+        }
+    }
+
 private:
     // updateHeading of a piece that has a heading: the heading change and
     // the eased picture angle.
     void turnPicture();
     // Phase 21: clearFrameFlag while on the board.
     void clearFrameFlagOnBoard();
-    // Phase 25: WAS_TELEPORTING follows TELEPORTING while on the board.
-    void noteTeleporting();
 };
 
 // The root's help text, which every concrete class replaces.

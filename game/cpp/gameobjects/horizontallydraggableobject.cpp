@@ -1,12 +1,16 @@
 #include "game/cpp/gameobjects/horizontallydraggableobject.h"
 
+#include "game/cpp/gameboard/gameboard.h"
+
 namespace tovak::vantrel {
 
 HorizontallyDraggableObject::HorizontallyDraggableObject() : DragAxis(true) {}
 HorizontallyDraggableObject::~HorizontallyDraggableObject() {}
 
 void HorizontallyDraggableObject::attachH() {
-    attachAxis(dynamic_cast<GameObject*>(this), 19);
+    attachAxis(dynamic_cast<GameObject*>(this));
+    // Phase 19: the grid stop, called without a hop through the axis.
+    mOwner->mBoard->addUpdatePhase<&HorizontallyDraggableObject::stopAtGridH>(19, this);
     setKeyMask(1);
 }
 
@@ -14,7 +18,8 @@ bool HorizontallyDraggableObject::canDragH() { return canDragAxis(); }
 bool HorizontallyDraggableObject::dragStepH() { return dragStepAxis(); }
 
 void HorizontallyDraggableObject::stopAtGridH() {
-    if (mOwner->isOnBoard() && hasKeyH()) {
+    // The key first: it is held only during a pull.
+    if (hasKeyH() && mOwner->isOnBoard()) {
         stopAtGridAxis();
     }
 }

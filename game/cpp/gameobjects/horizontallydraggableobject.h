@@ -29,9 +29,6 @@ public:
     void attachH();
     void dragMoveH();
     void releaseKeyH();
-
-private:
-    void onStopAtGrid() override { stopAtGridH(); }
 };
 
 }  // namespace tovak::vantrel

@@ -124,9 +124,17 @@ void MobileObject::settleVelocity(uint64_t here) {
 void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
     MediaObject::attach(board, position);
     mFlags |= MOBILE;
-    board->addUpdatePhase<&MobileObject::normalizePosition>(9, this);
-    board->addUpdatePhase<&MobileObject::normalizePosition>(16, this);
-    board->addUpdatePhase<&MobileObject::updateVelocity>(18, this);
+    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity): for a
+    // piece of the board's table, the board's walks of its mobile set
+    // (GameBoard::normalizeMobiles, updateMobileVelocities), which addPiece
+    // puts it in; any other piece has entries of its own.
+    if (board->holdsAt(this)) {
+        board->enterMobileWalks();
+    } else {
+        board->addUpdatePhase<&MobileObject::normalizePosition>(9, this);
+        board->addUpdatePhase<&MobileObject::normalizePosition>(16, this);
+        board->addUpdatePhase<static_cast<void (MobileObject::*)()>(&MobileObject::updateVelocity)>(18, this);
+    }
 }
 
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }

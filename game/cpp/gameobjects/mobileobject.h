@@ -6,8 +6,9 @@
 // phase 10 (updateH), with the board's collision resolution in between; the
 // mobility bits keep its moves on the grid. Horizontal and vertical are the
 // screen's axes: board x and y at orientation 0 and 1, y and x at 2 and 3.
-// attach sets MOBILE and registers phases 9 and 16 (normalizePosition) and
-// 18 (updateVelocity); the board lists it in mMobileSet.
+// attach sets MOBILE; the board lists the piece in mMobileSet, and its walks
+// of that set are phases 9 and 16 (normalizePosition) and 18
+// (updateVelocity).
 #pragma once
 
 #include <bit>
@@ -48,6 +49,9 @@ public:
     // every tick, and most pieces stand still.
     void normalizePosition();
     void updateVelocity();
+    // The same with the speed it sets, (|GRAVITY|, |GRAVITY|): the board's
+    // walk of its mobiles reads GRAVITY once for them all.
+    void updateVelocity(const BoardPoint& speed);
 
     // The board coordinate on the screen's horizontal / vertical axis.
     float& horizontalCoordinate(BoardPoint& p) const;
@@ -92,13 +96,15 @@ inline void MobileObject::normalizePosition() {
     }
 }
 
-inline void MobileObject::updateVelocity() {
+inline void MobileObject::updateVelocity() { updateVelocity(BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)}); }
+
+inline void MobileObject::updateVelocity(const BoardPoint& speed) {
     if (!isOnBoard()) {
         return;
     }
     mVelocity.x = mPosition.x - mPrevPosition.x;
     mVelocity.y = mPosition.y - mPrevPosition.y;
-    mSpeed = BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)};
+    mSpeed = speed;
     // A piece that stands still within the tolerance of grid lines keeps the
     // velocity just taken, +0 (or NaN, from a NaN position): none of the
     // tests of settleVelocity changes it or the last velocity.

@@ -1,12 +1,16 @@
 #include "game/cpp/gameobjects/verticallydraggableobject.h"
 
+#include "game/cpp/gameboard/gameboard.h"
+
 namespace tovak::vantrel {
 
 VerticallyDraggableObject::VerticallyDraggableObject() : DragAxis(false) {}
 VerticallyDraggableObject::~VerticallyDraggableObject() {}
 
 void VerticallyDraggableObject::attachV() {
-    attachAxis(dynamic_cast<GameObject*>(this), 20);
+    attachAxis(dynamic_cast<GameObject*>(this));
+    // Phase 20: the grid stop, called without a hop through the axis.
+    mOwner->mBoard->addUpdatePhase<&VerticallyDraggableObject::stopAtGridV>(20, this);
     setKeyMask(1);
 }
 
@@ -14,7 +18,8 @@ bool VerticallyDraggableObject::canDragV() { return canDragAxis(); }
 bool VerticallyDraggableObject::dragStepV() { return dragStepAxis(); }
 
 void VerticallyDraggableObject::stopAtGridV() {
-    if (mOwner->isOnBoard() && hasKeyV()) {
+    // The key first: it is held only during a pull.
+    if (hasKeyV() && mOwner->isOnBoard()) {
         stopAtGridAxis();
     }
 }

@@ -29,9 +29,6 @@ public:
     void attachV();
     void dragMoveV();
     void releaseKeyV();
-
-private:
-    void onStopAtGrid() override { stopAtGridV(); }
 };
 
 }  // namespace tovak::vantrel
