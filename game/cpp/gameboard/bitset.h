@@ -108,7 +108,9 @@ public:
 
     // Visits every set index in ascending order, word by word: for a set that
     // the visits do not change (a copy), the same walk as forEachIndex for
-    // fewer instructions.
+    // fewer instructions. Each word is read when the walk reaches it: a visit
+    // that changes the word being walked is not seen in this walk, one that
+    // changes a later word is.
     template <class F>
     void forEachSet(F visit) const {
         for (int w = 0; w < WORDS; ++w) {

@@ -211,12 +211,10 @@ void GameBoard::updateGameFrame() {
 
 void GameBoard::savePreviousPositions() {
     // The visit leaves the set alone: a plain walk of its bits.
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
-            m->mPrevPosition = m->mPosition;
-        }
-    }
+    mMobileSet.forEachSet([&](int i) {
+        MobileObject* m = mMobiles[i];
+        m->mPrevPosition = m->mPosition;
+    });
 }
 
 // The move phases walk the mobile set as it is when the phase begins, word
@@ -226,25 +224,21 @@ void GameBoard::savePreviousPositions() {
 // joins the set during a tick (the pieces are added when the board is
 // built), so both walks move the same pieces in the same order.
 void GameBoard::moveMobilesV() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
-            if (m->isOnBoard()) {
-                m->updateV();
-            }
+    mMobileSet.forEachSet([&](int i) {
+        MobileObject* m = mMobiles[i];
+        if (m->isOnBoard()) {
+            m->updateV();
         }
-    }
+    });
 }
 
 void GameBoard::moveMobilesH() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            MobileObject* m = mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)];
-            if (m->isOnBoard()) {
-                m->updateH();
-            }
+    mMobileSet.forEachSet([&](int i) {
+        MobileObject* m = mMobiles[i];
+        if (m->isOnBoard()) {
+            m->updateH();
         }
-    }
+    });
 }
 
 // The pieces attach in index order, once each, when the board is built, and
@@ -253,21 +247,17 @@ void GameBoard::moveMobilesH() {
 // piece that left the board has left the set, and its callbacks did nothing.
 // Neither callback changes the set.
 void GameBoard::normalizeMobiles() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->normalizePosition();
-        }
-    }
+    mMobileSet.forEachSet([&](int i) {
+        mMobiles[i]->normalizePosition();
+    });
 }
 
 void GameBoard::updateMobileVelocities() {
     // No velocity update changes GRAVITY.
     const BoardPoint speed{std::fabs(GRAVITY), std::fabs(GRAVITY)};
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mMobileSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mMobiles[w * Bitset::BITS + __builtin_ctzll(bits)]->updateVelocity(speed);
-        }
-    }
+    mMobileSet.forEachSet([&](int i) {
+        mMobiles[i]->updateVelocity(speed);
+    });
 }
 
 bool GameBoard::holdsAt(const GameObject* piece) const {
@@ -304,19 +294,15 @@ void GameBoard::listForTeleportNotes(const GameObject* piece) {
 // Neither phase changes the sets; a piece that left the board stays in its
 // table slot, and its callbacks do nothing.
 void GameBoard::updateHeadings() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mHeadingSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->updateHeading();
-        }
-    }
+    mHeadingSet.forEachSet([&](int i) {
+        mObjects[i]->updateHeading();
+    });
 }
 
 void GameBoard::noteTeleports() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mTeleportNoteSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mObjects[w * Bitset::BITS + __builtin_ctzll(bits)]->noteTeleporting();
-        }
-    }
+    mTeleportNoteSet.forEachSet([&](int i) {
+        mObjects[i]->noteTeleporting();
+    });
 }
 
 void GameBoard::globalFixupV() {

@@ -233,19 +233,15 @@ void Item::lateMatch() {
 // its entries, and its callbacks do nothing), so each walk reads the set's
 // words as it goes.
 void GameBoard::earlyColorChecks() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mItemSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mItems[w * Bitset::BITS + __builtin_ctzll(bits)]->earlyColorCheckHere();
-        }
-    }
+    mItemSet.forEachSet([&](int i) {
+        mItems[i]->earlyColorCheckHere();
+    });
 }
 
 void GameBoard::lateChecks() {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = mItemSet.wordBelowN(w); bits; bits &= bits - 1) {
-            mItems[w * Bitset::BITS + __builtin_ctzll(bits)]->lateCheckHere();
-        }
-    }
+    mItemSet.forEachSet([&](int i) {
+        mItems[i]->lateCheckHere();
+    });
 }
 
 // Phases 17 and 24 do nothing for an item never marked (an unmarked item is
