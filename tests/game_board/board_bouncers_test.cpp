@@ -224,3 +224,42 @@ TEST_F(BoardBouncers, AfterAQuarterTurnTheBlocksKeepTheirBoardAxis) {
 }
 
 }  // namespace
+
+// Blocks that share a picture turn one after another in a tick: the
+// picture's turn and scale overrides are held and, when the tick ends, are
+// the last block's; an override set directly in the tick comes after the
+// held ones.
+TEST_F(BoardBouncers, TurnsInATickLeaveTheLastBlocksOverrides) {
+    BoardFixture f;
+    f.start({"E", "E"}, PlayOptions(), BLOCKS);
+    auto* a = dynamic_cast<EWBouncer*>(f.piece(0));
+    auto* b = dynamic_cast<EWBouncer*>(f.piece(1));
+    ASSERT_TRUE(a && b);
+    engine::video::shader::ShaderParameterOverrider* west = g_media->mBouncerWestShader->target->overrider.get();
+    const engine::video::shader::ShaderParameter* rotation = g_media->mTemplateParams[TemplateParam::ROTATION].get();
+    const engine::video::shader::ShaderParameter* scale = g_media->mTemplateParams[TemplateParam::SCALE].get();
+    for (bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        ticks(f, 1);
+        // Both going east, with the east picture.
+        for (EWBouncer* block : {a, b}) {
+            block->mHeading = orientation::east;
+            block->turnTo(orientation::east);
+            block->mTurnedThisTick = false;
+            block->mNextHeading = orientation::none;
+        }
+        // In a tick, as updateGameFrame holds it.
+        GameBoard::sTickClock = GameBoard::now();
+        GameBoard::sTickClockHeld = true;
+        a->onBump(nullptr, orientation::west, 10000);
+        b->onBump(nullptr, orientation::west, 10000);
+        if (direct) {
+            a->setRotation(1.0f);
+        }
+        MediaObject::applyHeldOverrides();
+        GameBoard::sTickClockHeld = false;
+        MediaObject* last = direct ? static_cast<MediaObject*>(a) : b;
+        EXPECT_EQ(west->getOverride(rotation), last->mRotationParam.get());
+        EXPECT_EQ(west->getOverride(scale), b->mScaleParam.get());
+    }
+}

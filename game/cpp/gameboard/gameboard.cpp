@@ -117,6 +117,7 @@ GameBoard::GameBoard()
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
+        mItems[i] = nullptr;
     }
     for (TeleportExit*& e : mTeleportExits) {
         e = nullptr;
@@ -253,7 +254,7 @@ void GameBoard::clearObjects() {
         p = nullptr;
     }
     for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet,
-                        &mHeadingSet, &mTeleportNoteSet}) {
+                        &mHeadingSet, &mTeleportNoteSet, &mItemSet, &mMarkedItemSet}) {
         set->clear();
     }
     for (Bitset& set : mColourSets) {
@@ -265,6 +266,7 @@ void GameBoard::clearObjects() {
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
+        mItems[i] = nullptr;
     }
     mObjectCount = 0;
     mStaticMeshes.clear();

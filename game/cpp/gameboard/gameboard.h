@@ -48,6 +48,7 @@ class GameObject;
 class MediaObject;
 class MobileObject;
 class HiveItem;
+class Item;
 class TeleportEntrance;
 class TeleportExit;
 class Cursor;
@@ -246,6 +247,21 @@ public:
     void enterMobileWalks();
     void listForHeadings(const GameObject* piece);
     void listForTeleportNotes(const GameObject* piece);
+    // The table's items, which take phases 8, 15, 17 and 24 in the board's
+    // walks of mItemSet (Item::attachItem lists them); reset empties it.
+    Bitset mItemSet;
+    Item* mItems[CELLS];
+    // The items of mItemSet ever marked to die (Item::markToDie sets the bit
+    // with the owner's flag; neither is cleared before the next reset): the
+    // only ones phases 17 and 24 act on.
+    Bitset mMarkedItemSet;
+    // Phases 8, 15, 17 and 24 of the items of mItemSet (in item.cpp).
+    void earlyColorChecks();
+    void lateChecks();
+    void startItemDeaths();
+    void animateItemDeaths();
+    template <class Visit>
+    void forEachMarkedItem(Visit visit);
     MediaObject* mDrawables[CELLS];
     MobileObject* mMobiles[CELLS];
     MediaObject* mTurning[CELLS];

@@ -155,9 +155,15 @@ void GameBoard::rehood(const GameObject* piece) {
             // Standing where its cells were set: nothing to clear or set.
             return;
         }
-        const Footprint before = footprint(piece->mPrevPosition, mHoodRadius);
-        const Footprint after = footprint(piece->mPosition, mHoodRadius);
+        // A set mark holds the footprint of its position (the radius never
+        // changes): a piece that left the position of its mark last tick
+        // takes its before from the mark.
         HoodMark& mark = mHoodMarks[piece->mIndex];
+        const Footprint before =
+            last.x0 >= 0 && std::memcmp(&piece->mPrevPosition, &mark.at, sizeof(BoardPoint)) == 0
+                ? Footprint{mark.x0, mark.x1, mark.y0, mark.y1}
+                : footprint(piece->mPrevPosition, mHoodRadius);
+        const Footprint after = footprint(piece->mPosition, mHoodRadius);
         if (!sameFootprint(before, after)) {
             if (sameFootprint(before, mark)) {
                 // The cells of before hold the index: only the cells of one

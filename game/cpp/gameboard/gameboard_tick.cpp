@@ -164,6 +164,8 @@ void GameBoard::updateGameFrame() {
         }
         ~HeldClock() {
             if (outer) {
+                // The pictures' overrides held in the tick.
+                MediaObject::applyHeldOverrides();
                 sTickClockHeld = false;
             }
         }

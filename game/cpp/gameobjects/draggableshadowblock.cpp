@@ -36,16 +36,34 @@ void DraggableShadowBlock::getHelpText() {
         "draggable gravel.    \n                     \n                     \n                     ";
 }
 
+// A block is held only during a pull: the moves of the others go straight
+// to MobileObject's, without the frame of the drag tests.
 void DraggableShadowBlock::updateV() {
-    if (isHeld() && canDragV()) {
+    if (isHeld()) [[unlikely]] {
+        updateHeldV();
+        return;
+    }
+    MobileObject::updateV();
+}
+
+void DraggableShadowBlock::updateH() {
+    if (isHeld()) [[unlikely]] {
+        updateHeldH();
+        return;
+    }
+    MobileObject::updateH();
+}
+
+void DraggableShadowBlock::updateHeldV() {
+    if (canDragV()) {
         dragMoveV();
     } else {
         MobileObject::updateV();
     }
 }
 
-void DraggableShadowBlock::updateH() {
-    if (isHeld() && canDragH()) {
+void DraggableShadowBlock::updateHeldH() {
+    if (canDragH()) {
         dragMoveH();
     } else {
         MobileObject::updateH();

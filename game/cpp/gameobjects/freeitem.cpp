@@ -82,11 +82,21 @@ bool FreeItem::dragStepV() {
     return true;
 }
 
+// An item is held only during a pull: the moves of the others skip the
+// frame of the drag tests.
 void FreeItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld() && canDragV()) {
+    if (isHeld()) [[unlikely]] {
+        updateHeldV();
+        return;
+    }
+    MobileObject::updateV();
+}
+
+void FreeItem::updateHeldV() {
+    if (canDragV()) {
         dragMoveV();
     } else {
         MobileObject::updateV();
@@ -97,7 +107,15 @@ void FreeItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld() && canDragH()) {
+    if (isHeld()) [[unlikely]] {
+        updateHeldH();
+        return;
+    }
+    MobileObject::updateH();
+}
+
+void FreeItem::updateHeldH() {
+    if (canDragH()) {
         dragMoveH();
     } else {
         MobileObject::updateH();

@@ -28,17 +28,21 @@ Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
 
 // The two phase callbacks below make the first test of the call themselves:
 // most items are neither marked nor dying in most ticks.
-void Item::startDyingIfMarked() {
+inline void Item::startDyingIfMarkedHere() {
     if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
         startDying();
     }
 }
 
-void Item::animateDyingIfDying() {
+inline void Item::animateDyingIfDyingHere() {
     if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
         animateDying();
     }
 }
+
+void Item::startDyingIfMarked() { startDyingIfMarkedHere(); }
+
+void Item::animateDyingIfDying() { animateDyingIfDyingHere(); }
 
 void Item::attachItem() {
     mDeathTime = 0.0f;
@@ -52,10 +56,28 @@ void Item::attachItem() {
     o->mClock = 0.0f;
     o->mClockStamp = 0.0f;
     GameBoard* board = o->mBoard;
-    board->addUpdatePhase<&Item::earlyColorCheck>(8, this);
-    board->addUpdatePhase<&Item::lateCheck>(15, this);
-    board->addUpdatePhase<&Item::startDyingIfMarked>(17, this);
-    board->addUpdatePhase<&Item::animateDyingIfDying>(24, this);
+    // An item of the board's table takes phases 8, 15, 17 and 24 in the
+    // board's walks of mItemSet, in index order, which is the order the
+    // table's pieces attach in (each once, before any other piece); any other
+    // item has entries of its own. Only items use these phases, and a walk's
+    // phases are made when its first item joins it, as the items' own
+    // entries made them.
+    if (board->holdsAt(o)) {
+        if (!board->mItemSet.any()) {
+            board->addUpdatePhase<&GameBoard::earlyColorChecks>(8, board);
+            board->addUpdatePhase<&GameBoard::lateChecks>(15, board);
+            board->addUpdatePhase<&GameBoard::startItemDeaths>(17, board);
+            board->addUpdatePhase<&GameBoard::animateItemDeaths>(24, board);
+        }
+        board->mItemSet.set(o->mIndex, true);
+        board->mMarkedItemSet.set(o->mIndex, false);
+        board->mItems[o->mIndex] = this;
+    } else {
+        board->addUpdatePhase<&Item::earlyColorCheck>(8, this);
+        board->addUpdatePhase<&Item::lateCheck>(15, this);
+        board->addUpdatePhase<&Item::startDyingIfMarked>(17, this);
+        board->addUpdatePhase<&Item::animateDyingIfDying>(24, this);
+    }
     o->mItemState = ITEM_ALIVE;
     o->mGonnaDieThisFrameFromKiller = false;
     o->mGonnaDieThisFrameFromColor = false;
@@ -168,14 +190,16 @@ void Item::matchNear() {
 
 void Item::checkColorMatch() { checkColorMatchHere(); }
 
-void Item::earlyColorCheck() {
+inline void Item::earlyColorCheckHere() {
     MediaObject* o = mOwner;
     if (o->isOnBoard() && o->mColor != -1 && o->mItemState == ITEM_ALIVE) {
         checkColorMatchHere();
     }
 }
 
-void Item::lateCheck() {
+void Item::earlyColorCheck() { earlyColorCheckHere(); }
+
+inline void Item::lateCheckHere() {
     MediaObject* o = mOwner;
     if (!o->isOnBoard() || o->mColor == -1 || o->mItemState == ITEM_DEAD) {
         return;
@@ -195,11 +219,63 @@ void Item::lateCheck() {
     }
 }
 
+void Item::lateCheck() { lateCheckHere(); }
+
 void Item::lateMatch() {
     matchNear();
     if (mOwner->mItemState == ITEM_DYING) {
         checkDeathOver();
     }
+}
+
+// The walks of phases 8, 15, 17 and 24 over the table's items. Nothing joins
+// or leaves mItemSet during a tick (a detached item keeps its bit, as it kept
+// its entries, and its callbacks do nothing), so each walk reads the set's
+// words as it goes.
+void GameBoard::earlyColorChecks() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mItemSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mItems[w * Bitset::BITS + __builtin_ctzll(bits)]->earlyColorCheckHere();
+        }
+    }
+}
+
+void GameBoard::lateChecks() {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        for (Bitset::Word bits = mItemSet.wordBelowN(w); bits; bits &= bits - 1) {
+            mItems[w * Bitset::BITS + __builtin_ctzll(bits)]->lateCheckHere();
+        }
+    }
+}
+
+// Phases 17 and 24 do nothing for an item never marked (an unmarked item is
+// not dying either: only startDying, for a marked item, makes it so): they
+// walk the marked items alone, in index order. The marked set is read again
+// after every call, past the index called, so that an item marked by a
+// callback of the walk (a dying piece's onDying, say) is still reached, as
+// its own entry was.
+template <class Visit>
+[[gnu::always_inline]] inline void GameBoard::forEachMarkedItem(Visit visit) {
+    for (int w = 0; w < Bitset::WORDS; ++w) {
+        Bitset::Word past = 0;
+        for (;;) {
+            const Bitset::Word bits = mItemSet.wordBelowN(w) & mMarkedItemSet.mWords[w] & ~past;
+            if (!bits) {
+                break;
+            }
+            const int b = __builtin_ctzll(bits);
+            visit(mItems[w * Bitset::BITS + b]);
+            past = b == Bitset::BITS - 1 ? ~Bitset::Word(0) : (Bitset::Word(2) << b) - 1;
+        }
+    }
+}
+
+void GameBoard::startItemDeaths() {
+    forEachMarkedItem([](Item* item) { item->startDyingIfMarkedHere(); });
+}
+
+void GameBoard::animateItemDeaths() {
+    forEachMarkedItem([](Item* item) { item->animateDyingIfDyingHere(); });
 }
 
 void Item::markToDie(bool fromColor) {
@@ -217,6 +293,10 @@ void Item::markToDie(bool fromColor) {
         o->mGonnaDieThisFrameFromColor = true;
     } else {
         o->mGonnaDieThisFrameFromKiller = true;
+    }
+    GameBoard* board = o->mBoard;
+    if (board->holdsAt(o)) {
+        board->mMarkedItemSet.set(o->mIndex, true);
     }
     o->mClock = float(o->mBoard->mClock);
     o->mClockStamp = float(o->mBoard->mClock);

@@ -41,6 +41,12 @@ public:
     void checkDeathOver();
     void startDyingIfMarked();
     void animateDyingIfDying();
+    // The four phase callbacks above, inline in the board's walks of its
+    // items (GameBoard::earlyColorChecks and the others, in item.cpp).
+    [[gnu::always_inline]] void earlyColorCheckHere();
+    [[gnu::always_inline]] void lateCheckHere();
+    [[gnu::always_inline]] void startDyingIfMarkedHere();
+    [[gnu::always_inline]] void animateDyingIfDyingHere();
 
     // Whether the owner counts as dying for its picture: ITEM_DYING or
     // marked in this tick.

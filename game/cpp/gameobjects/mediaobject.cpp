@@ -41,10 +41,17 @@ MediaObject::MediaObject()
     mTransform.setIdentity();
 }
 
-MediaObject::~MediaObject() {}
+MediaObject::~MediaObject() {
+    // A held override names its piece.
+    applyHeldOverrides();
+}
 
 inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter,
                                           uint32_t& hint) {
+    if (templateIndex != TemplateParam::OFFSET) {
+        // A held turn or scale override of the same picture goes first.
+        applyHeldOverrides();
+    }
     if (mShader && mShader->target && g_media) {
         // One lookup, at the hint first: an override already in place is left
         // as it is.
@@ -58,17 +65,62 @@ inline void MediaObject::showTurnAndScale(float angle, float scale) {
     // catalogue.
     ShaderParameterOverrider* overrider =
         mShader && mShader->target && g_media ? mShader->target->overrider.get() : nullptr;
+    // In a tick the overrides are held (applyHeldOverrides).
+    const bool hold = GameBoard::sTickClockHeld;
     if (mRotationParam) {
         mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
         if (overrider) {
-            overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam, mRotationHint);
+            if (hold) {
+                holdOverride(overrider, false);
+            } else {
+                overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam,
+                                       mRotationHint);
+            }
         }
     }
     if (mScaleParam) {
         mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
         if (overrider) {
-            overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
+            if (hold) {
+                holdOverride(overrider, true);
+            } else {
+                overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
+            }
         }
+    }
+}
+
+void MediaObject::holdOverride(ShaderParameterOverrider* overrider, bool scale) {
+    // One held override for each picture's turn and scale: the last piece
+    // to set it.
+    for (HeldOverride& h : sHeldOverrides) {
+        if (h.overrider == overrider && h.scale == scale) {
+            h.owner = this;
+            return;
+        }
+    }
+    sHeldOverrides.push_back(HeldOverride{overrider, this, scale});
+}
+
+void MediaObject::applyHeldOverridesNow() {
+    // Taken first: a setting may not hold another one.
+    std::vector<HeldOverride> held;
+    held.swap(sHeldOverrides);
+    if (g_media) {
+        for (const HeldOverride& h : held) {
+            MediaObject& o = *h.owner;
+            if (h.scale) {
+                h.overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], o.mScaleParam, o.mScaleHint);
+            } else {
+                h.overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], o.mRotationParam,
+                                         o.mRotationHint);
+            }
+        }
+    }
+    // The list keeps its room for the next tick.
+    held.clear();
+    if (sHeldOverrides.empty()) {
+        sHeldOverrides.swap(held);
     }
 }
 
@@ -228,6 +280,8 @@ void MediaObject::updateAnimationFrame() {}
 bool MediaObject::isAnimated() { return false; }
 
 void MediaObject::attachPicture(GameBoard* board, const BoardPoint& position, const ref<IndirectShader>& shader) {
+    // Held overrides name the parameters replaced here.
+    applyHeldOverrides();
     mExtraRotation = 0.0f;
     mFrame = 0;
     mPreviousFrame = 0;
@@ -255,11 +309,17 @@ void MediaObject::attachPicture(GameBoard* board, const BoardPoint& position, co
 }
 
 void MediaObject::setShader(const ref<IndirectShader>& shader) {
+    // A picture that this piece and its square alone hold goes with the
+    // change: its held overrides are set first.
+    if (mShader && mShader->getRefCount__() <= 2) {
+        applyHeldOverrides();
+    }
     mShader = shader;
     if (mEntity && shader) {
         mEntity->setShader(shader);
     }
     if ((mFlags & FOCUSED) && mBoard) {
+        applyHeldOverrides();
         mBoard->setInfoPicture(mShader, mColor >= 0);
     }
     updateVisual();
@@ -292,6 +352,7 @@ void MediaObject::showInfo() {
     if (!mBoard) {
         return;
     }
+    applyHeldOverrides();
     mBoard->setInfoPicture(mShader, mColor >= 0);
     mBoard->setInfoText(mHelpText);
     mBoard->mInfoTypeCode = mType;
@@ -306,6 +367,8 @@ ref<IndirectShader> MediaObject::pictureShaderInstance() const {
     if (found == g_media->mObjectShaders.end() || !found->second) {
         return ref<IndirectShader>();
     }
+    // The copy takes the overrides as they stand.
+    applyHeldOverrides();
     return found->second->instantiate();
 }
 

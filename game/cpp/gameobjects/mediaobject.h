@@ -17,6 +17,8 @@
 // change calls updateAnimationFrame, where a piece shows the frame.
 #pragma once
 
+#include <vector>
+
 #include "engine/cpp/geom/matrix.h"
 #include "engine/cpp/video/display.h"
 #include "engine/cpp/video/shader.h"
@@ -55,6 +57,19 @@ public:
     // permuted type code (null when the catalogue has none).
     ref<engine::video::shader::IndirectShader> pictureShaderInstance() const;
 
+    // In a tick, a picture's turn and scale overrides (animate) are held and
+    // set here, when the tick ends (GameBoard::updateGameFrame) or before
+    // anything else sets or reads an override: pieces that share a picture
+    // (the bouncers' turns) set the same override one after another in a
+    // tick, and only the last one's stays. Each held override is set once,
+    // as the last piece set it: its count changes once, not once a piece,
+    // and not at all where the last piece is the one that held it before.
+    static void applyHeldOverrides() {
+        if (!sHeldOverrides.empty()) {
+            applyHeldOverridesNow();
+        }
+    }
+
     BoardPoint mAnimFrom;
     BoardPoint mDrawPosition;
     BoardPoint mAnimTo;
@@ -76,6 +91,15 @@ public:
     float mLastFrameTime;
 
 private:
+    struct HeldOverride {
+        engine::video::shader::ShaderParameterOverrider* overrider;
+        MediaObject* owner;
+        bool scale;  // the scale override, else the turn
+    };
+    static void applyHeldOverridesNow();
+    void holdOverride(engine::video::shader::ShaderParameterOverrider* overrider, bool scale);
+    static inline std::vector<HeldOverride> sHeldOverrides;
+
     void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter,
                           uint32_t& hint);
     void showTurnAndScale(float angle, float scale);

@@ -157,10 +157,36 @@ inline void MobileObject::moveAlong(bool alongX, bool stops, bool snaps) {
     }
 }
 
+// Most pieces stand still: a velocity of +0 needs no stop test, and a
+// coordinate whose bits are the previous one's gets no snap, since c + 0
+// still equals it (a -0 becomes +0, which compares equal) or it is NaN, which
+// fails the board test of the snap. Made before the mobility bits are read.
+inline bool MobileObject::restsAlong(bool alongX) {
+    float& c = alongX ? mPosition.x : mPosition.y;
+    const float v = alongX ? mVelocity.x : mVelocity.y;
+    const float p = alongX ? mPrevPosition.x : mPrevPosition.y;
+    if (isPositiveZero(v) && std::bit_cast<uint32_t>(c) == std::bit_cast<uint32_t>(p)) [[likely]] {
+        c += v;
+        return true;
+    }
+    return false;
+}
+
+void MobileObject::moveAlongV(bool alongX) { moveAlong(alongX, mMobility & STOPS_V, mMobility & SNAPS_V); }
+void MobileObject::moveAlongH(bool alongX) { moveAlong(alongX, mMobility & STOPS_H, mMobility & SNAPS_H); }
+
 void MobileObject::updateV() {
     const int o = mBoard->mOrientation;
-    if (o == 0 || o == 1 || o == 2 || o == 3) {
-        moveAlong(o >= 2, mMobility & STOPS_V, mMobility & SNAPS_V);
+    if (o == 0 || o == 1) {
+        if (!restsAlong(false)) {
+            moveAlongV(false);
+        }
+        return;
+    }
+    if (o == 2 || o == 3) {
+        if (!restsAlong(true)) {
+            moveAlongV(true);
+        }
         return;
     }
     // No orientation: no stop and no step; the snap works on board x.
@@ -171,8 +197,16 @@ void MobileObject::updateV() {
 
 void MobileObject::updateH() {
     const int o = mBoard->mOrientation;
-    if (o == 0 || o == 1 || o == 2 || o == 3) {
-        moveAlong(o < 2, mMobility & STOPS_H, mMobility & SNAPS_H);
+    if (o == 0 || o == 1) {
+        if (!restsAlong(true)) {
+            moveAlongH(true);
+        }
+        return;
+    }
+    if (o == 2 || o == 3) {
+        if (!restsAlong(false)) {
+            moveAlongH(false);
+        }
         return;
     }
     // No orientation: no stop and no step; the snap works on board y.

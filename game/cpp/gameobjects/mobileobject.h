@@ -78,6 +78,12 @@ private:
     // updateV / updateH at one of the four orientations: the aligned stop,
     // the step and the snap along board x (alongX) or y.
     void moveAlong(bool alongX, bool stops, bool snaps);
+    // The whole move of a piece standing still along the axis: true when it
+    // was one (the step by +0 made), false when moveAlong is needed.
+    bool restsAlong(bool alongX);
+    // moveAlong with the mobility bits of updateV / updateH, out of line.
+    [[gnu::noinline]] void moveAlongV(bool alongX);
+    [[gnu::noinline]] void moveAlongH(bool alongX);
     // normalizePosition of a position not yet found clean.
     void normalizeMoved();
     // updateVelocity of a piece that moved or stands off a grid line: the

@@ -33,11 +33,21 @@ bool SliderItem::isAnimated() {
     return (mStupidInfo.mHeading != orientation::none && !isTeleporting()) || mItemState == ITEM_DYING;
 }
 
+// An item is held only during a pull: the moves of the others skip the
+// frame of the drag tests.
 void SliderItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld() && canDragV()) {
+    if (isHeld()) [[unlikely]] {
+        updateHeldV();
+        return;
+    }
+    StupidItem::updateV();
+}
+
+void SliderItem::updateHeldV() {
+    if (canDragV()) {
         dragMoveV();
     } else {
         StupidItem::updateV();
@@ -48,7 +58,15 @@ void SliderItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld() && canDragH()) {
+    if (isHeld()) [[unlikely]] {
+        updateHeldH();
+        return;
+    }
+    StupidItem::updateH();
+}
+
+void SliderItem::updateHeldH() {
+    if (canDragH()) {
         dragMoveH();
     } else {
         StupidItem::updateH();
