@@ -190,11 +190,11 @@ void GameBoard::updateGameFrame() {
     std::vector<ref<PhaseObservers>> phases;
     phases.swap(mPhaseWalk);
     {
-        // The lists share this mutex: the system's lock is taken once a
-        // tick, not once a list.
+        // The lists share this mutex: it is locked once a tick, and each
+        // list's walk runs under this lock without one of its own.
         thread::ScopedLock lock(mPhaseMutex);
         for (const ref<PhaseObservers>& phase : phases) {
-            phase->notify();
+            phase->notify(lock);
         }
     }
     if (mPhaseWalk.empty()) {

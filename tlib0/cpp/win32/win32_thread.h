@@ -73,6 +73,8 @@ public:
     explicit ScopedLock(Mutex& mutex) : ScopedLock(&mutex) {}
     ~ScopedLock() { mMutex->unlock(); }
     ScopedLock(const ScopedLock&) = delete;
+    // The mutex this guard holds (for the whole of the guard's life).
+    Mutex* mutex() const { return mMutex; }
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
@@ -193,6 +195,52 @@ public:
     template <class... Args>
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
+        notifyLocked(args...);
+    }
+
+    // The same for a caller that already holds the list's mutex through
+    // held (a caller that notifies several lists sharing one mutex, as the
+    // board's tick does): the walk then takes no lock of its own, where it
+    // would only count. A guard of another mutex takes the list's own lock
+    // as notify does.
+    template <class... Args>
+    void notify(const thread::ScopedLock& held, const Args&... args) {
+        if (__builtin_expect(held.mutex() != mMutex.get(), 0)) {
+            notify(args...);
+            return;
+        }
+        notifyLocked(args...);
+    }
+
+    // The number of observers (removed ones that wait for the end of a
+    // notification do not count).
+    size_t size() const {
+        thread::ScopedLock lock(mMutex);
+        size_t n = 0;
+        for (const Entry& e : mEntries) {
+            if (!e.removed()) {
+                ++n;
+            }
+        }
+        return n;
+    }
+    bool empty() const { return size() == 0; }
+    bool contains(void* key) const {
+        thread::ScopedLock lock(mMutex);
+        for (const Entry& e : mEntries) {
+            if (!e.removed() && e.key == key) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const ref<thread::Mutex>& getMutex() const { return mMutex; }
+
+private:
+    // The walk of notify, with the list's mutex held.
+    template <class... Args>
+    void notifyLocked(const Args&... args) {
         Walk walk(this);
         // By position: an observer may append to the list while it runs, which
         // may move the entries (but never a function object: each lives on
@@ -222,32 +270,6 @@ public:
         }
     }
 
-    // The number of observers (removed ones that wait for the end of a
-    // notification do not count).
-    size_t size() const {
-        thread::ScopedLock lock(mMutex);
-        size_t n = 0;
-        for (const Entry& e : mEntries) {
-            if (!e.removed()) {
-                ++n;
-            }
-        }
-        return n;
-    }
-    bool empty() const { return size() == 0; }
-    bool contains(void* key) const {
-        thread::ScopedLock lock(mMutex);
-        for (const Entry& e : mEntries) {
-            if (!e.removed() && e.key == key) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    const ref<thread::Mutex>& getMutex() const { return mMutex; }
-
-private:
     // An entry calls direct(context, args...); for a function object,
     // direct is callFunction and the context the object, which the entry
     // owns. A removed entry's direct function is skipRemoved, which does
