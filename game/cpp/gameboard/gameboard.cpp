@@ -68,16 +68,6 @@ geom::matrix textPlacement(float lineHeight, float x, float y) {
 
 }  // namespace
 
-float GameBoard::orientationAngle(int o) {
-    switch (o) {
-        case 0: return 0.0f;
-        case 1: return 3.1415927f;
-        case 2: return 1.5707964f;
-        case 3: return 4.712389f;
-        default: return 0.0f;
-    }
-}
-
 GameBoard::GameBoard()
     : mObjectCount(0),
       mHoodRadius(0.8f),

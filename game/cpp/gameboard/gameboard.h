@@ -218,8 +218,16 @@ public:
     }
     static inline double sTickClock = 0.0;
     static inline bool sTickClockHeld = false;
-    // The board's angle of an orientation 0..3.
-    static float orientationAngle(int o);
+    // The board's angle of an orientation 0..3 (inline: every piece's
+    // place reads it).
+    static float orientationAngle(int o) {
+        switch (o) {
+            case 1: return 3.1415927f;
+            case 2: return 1.5707964f;
+            case 3: return 4.712389f;
+            default: return 0.0f;
+        }
+    }
 
     // --- Tick (Part of update; public for tests and tools).
     void updateGameFrame();

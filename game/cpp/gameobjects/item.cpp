@@ -178,12 +178,8 @@ inline void Item::checkColorMatchHere() {
 }
 
 void Item::matchNear() {
-    Bitset::Word words[Bitset::WORDS];
-    if (nearOfColour(words)) {
-        Bitset candidates;
-        for (int w = 0; w < Bitset::WORDS; ++w) {
-            candidates.mWords[w] = words[w];
-        }
+    Bitset candidates{Bitset::Unset{}};
+    if (nearOfColour(candidates.mWords)) {
         matchAmong(candidates);
     }
 }
@@ -340,13 +336,9 @@ void Item::matchAmong(const Bitset& candidates) {
 void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
-    Bitset::Word words[Bitset::WORDS];
-    if (!nearOfColour(words)) {
+    Bitset candidates{Bitset::Unset{}};
+    if (!nearOfColour(candidates.mWords)) {
         return;
-    }
-    Bitset candidates;
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        candidates.mWords[w] = words[w];
     }
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();

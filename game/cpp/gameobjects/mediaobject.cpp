@@ -149,22 +149,12 @@ void MediaObject::setOffset(float x, float y) {
 }
 
 namespace {
-// GameBoard::orientationAngle, inline for place.
-inline float restingBoardAngle(int o) {
-    switch (o) {
-        case 1: return 3.1415927f;
-        case 2: return 1.5707964f;
-        case 3: return 4.712389f;
-        default: return 0.0f;
-    }
-}
-
 // computeRotation, inline for place.
 inline float rotationOf(const MediaObject& o) {
     float r = o.mBaseRotation;
     if ((o.mFlags & GameObject::ROTATES_WITH_BOARD) && o.mBoard) {
         // getBoardAngle of a board at rest, without the call.
-        r += o.mBoard->mRotating ? o.mBoard->getBoardAngle() : restingBoardAngle(o.mBoard->mOrientation);
+        r += o.mBoard->mRotating ? o.mBoard->getBoardAngle() : GameBoard::orientationAngle(o.mBoard->mOrientation);
     }
     r += o.mStupidInfo.mAngle + o.mExtraRotation;
     return reduceAngle(r);
@@ -206,13 +196,7 @@ void MediaObject::place() {
         placeWithCalls(*this);
         return;
     }
-    // rotationOf without the turning board.
-    float r = mBaseRotation;
-    if (turnsWithBoard) {
-        r += restingBoardAngle(mBoard->mOrientation);
-    }
-    r += mStupidInfo.mAngle + mExtraRotation;
-    placeAt(*this, reduceAngle(r), float(GameBoard::sTickClock));
+    placeAt(*this, rotationOf(*this), float(GameBoard::sTickClock));
 }
 
 // No class overrides animate, setRotation, setScale or advanceFrame: a
