@@ -36,4 +36,8 @@ inline uint64_t currentThreadKey() {
     return __builtin_expect(key != 0, 1) ? key : thread_id_detail::fetchThreadKey();
 }
 
+// This thread's key when it has asked for it before, otherwise 0 (which is no
+// thread's key): a test against a known key that never fills the slot.
+inline uint64_t knownThreadKey() { return thread_id_detail::tThreadKey; }
+
 }  // namespace platform::sys

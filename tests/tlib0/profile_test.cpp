@@ -61,17 +61,23 @@ TEST(Profile, SectionsCountEveryRunOfEveryThread) {
             }
         });
     }
+    // The thread that made the section counts on a path of its own, at the
+    // same time.
+    for (int i = 0; i < RUNS; ++i) {
+        ProfileSample sample(node);
+    }
     for (std::thread& t : threads) {
         t.join();
     }
     const uint64_t wall = ticksSinceStart() - begin;
-    EXPECT_EQ(node.mCount.load(), THREADS * RUNS);
+    EXPECT_EQ(node.mCount.load(), (THREADS + 1) * RUNS);
     EXPECT_LE(node.mMin.load(), node.mMax.load());
     // Each run lies inside the test, so none is longer than it, and the runs
     // of one thread never overlap, so they add up to at most its share.
     EXPECT_LE(node.mMax.load(), wall);
-    EXPECT_LE(node.mTotal.load(), wall * THREADS);
-    EXPECT_NE(getProfileReport().find(formatString("% 8d shared by threads\n", THREADS * RUNS)), std::string::npos);
+    EXPECT_LE(node.mTotal.load(), wall * (THREADS + 1));
+    EXPECT_NE(getProfileReport().find(formatString("% 8d shared by threads\n", (THREADS + 1) * RUNS)),
+              std::string::npos);
 }
 
 TEST(Profile, ReportNumbersForAKnownRate) {

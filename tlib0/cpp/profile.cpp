@@ -18,7 +18,8 @@ std::mutex& registryLock() {
 }  // namespace
 
 ProfileNode::ProfileNode(const char* name)
-    : mName(name), mCount(0), mTotal(0), mMin(~uint64_t(0)), mMax(0), mStart(0) {
+    : mName(name), mCount(0), mTotal(0), mMin(~uint64_t(0)), mMax(0), mStart(0),
+      mOwner(platform::sys::currentThreadKey()) {
     int registered;
     {
         std::lock_guard<std::mutex> guard(registryLock());
