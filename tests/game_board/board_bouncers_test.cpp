@@ -195,12 +195,41 @@ TEST_F(BoardBouncers, TheForwardPictureIsTheCataloguesForTheTypeAtTheTurn) {
     for (int type : {10, 9, 9, 10}) {
         b->onBump(nullptr, orientation::west, 10000);
         EXPECT_EQ(b->mShader.get(), g_media->mBouncerWestShader.get());
+        EXPECT_EQ(b->mEntity->getShader().get(), b->mShader.get());
         ticks(f, 1);
         b->setType(type);
         b->onBump(nullptr, orientation::east, 10000);
         EXPECT_EQ(b->mShader.get(), g_media->mObjectShaders[type].get()) << type;
+        EXPECT_EQ(b->mEntity->getShader().get(), b->mShader.get()) << type;
         ticks(f, 1);
     }
+}
+
+// A block that turns back and forth shows each picture on the piece and on
+// its square, and holds the two pictures no more after many turns than
+// after its first two.
+TEST_F(BoardBouncers, TurnsBackAndForthShowBothPicturesAndKeepTheirCounts) {
+    BoardFixture f;
+    f.start({"E"}, PlayOptions(), BLOCKS);
+    auto* b = dynamic_cast<EWBouncer*>(f.piece(0));
+    ASSERT_TRUE(b);
+    const auto& east = g_media->mObjectShaders[10];
+    const auto& west = g_media->mBouncerWestShader;
+    int32_t eastCount = 0, westCount = 0;
+    for (int turn = 0; turn < 10; ++turn) {
+        const bool toWest = turn % 2 == 0;
+        b->onBump(nullptr, toWest ? orientation::west : orientation::east, 10000);
+        const auto& shown = toWest ? west : east;
+        EXPECT_EQ(b->mShader.get(), shown.get()) << turn;
+        EXPECT_EQ(b->mEntity->getShader().get(), shown.get()) << turn;
+        ticks(f, 1);
+        if (turn == 1) {
+            eastCount = east->getRefCount__();
+            westCount = west->getRefCount__();
+        }
+    }
+    EXPECT_EQ(east->getRefCount__(), eastCount);
+    EXPECT_EQ(west->getRefCount__(), westCount);
 }
 
 // After a quarter turn the bouncer's travel still runs along board x (now

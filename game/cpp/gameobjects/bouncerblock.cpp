@@ -37,7 +37,13 @@ BouncerBlock::BouncerBlock(bool alongX, int forward, int back, const char* wrong
     mHasFrameFlag = true;
 }
 
-BouncerBlock::~BouncerBlock() {}
+BouncerBlock::~BouncerBlock() {
+    // The hidden picture may be held by nothing else: its held overrides
+    // are set before it goes.
+    if (mHiddenPicture || mHiddenEntityPicture) {
+        applyHeldOverrides();
+    }
+}
 
 void BouncerBlock::attach(GameBoard* board, const BoardPoint& position) {
     MobileObject::attach(board, position);
@@ -128,9 +134,18 @@ void BouncerBlock::showHeading(int heading) {
         TE_NOTREACHED("%s", mWrongHeading);
     }
     // A block held between two pieces turns back and forth every tick: the
-    // picture it already shows stays as it is.
+    // picture it already shows stays as it is, and the other one is the
+    // hidden picture, shown by exchange.
     if (*shader && *shader != mShader) {
-        setShader(*shader);
+        if (mHiddenPicture != *shader || mHiddenEntityPicture != *shader) {
+            // The pictures let go may be held by nothing else.
+            if (mHiddenPicture || mHiddenEntityPicture) {
+                applyHeldOverrides();
+            }
+            mHiddenPicture = *shader;
+            mHiddenEntityPicture = *shader;
+        }
+        exchangeShader(mHiddenPicture, mHiddenEntityPicture);
     }
 }
 

@@ -70,6 +70,10 @@ private:
     bool travelsOnScreenX() const;
 
     ref<engine::video::shader::IndirectShader> mForwardShader;
+    // The picture the block showed before its last turn, held twice (for
+    // the piece and for its square): the next turn shows it by exchange.
+    ref<engine::video::shader::IndirectShader> mHiddenPicture;
+    ref<engine::video::shader::IndirectShader> mHiddenEntityPicture;
     const void* mForwardShaderMedia = nullptr;
     const GameBoard* mForwardShaderBoard = nullptr;
     int mForwardShaderType = -1;

@@ -302,6 +302,20 @@ void MediaObject::setShader(const ref<IndirectShader>& shader) {
     if (mEntity && shader) {
         mEntity->setShader(shader);
     }
+    shaderChanged();
+}
+
+void MediaObject::exchangeShader(ref<IndirectShader>& picture, ref<IndirectShader>& entityPicture) {
+    // The picture shown stays held (by the references handed back): its
+    // held overrides may wait for the end of the tick.
+    mShader.swap(picture);
+    if (mEntity) {
+        mEntity->swapShader(entityPicture);
+    }
+    shaderChanged();
+}
+
+void MediaObject::shaderChanged() {
     if ((mFlags & FOCUSED) && mBoard) {
         applyHeldOverrides();
         mBoard->setInfoPicture(mShader, mColor >= 0);

@@ -47,6 +47,13 @@ public:
     void attachPicture(GameBoard* board, const BoardPoint& position,
                        const ref<engine::video::shader::IndirectShader>& shader);
     void setShader(const ref<engine::video::shader::IndirectShader>& shader);
+    // setShader of the picture that both references hold (not null; one is
+    // the piece's, one its square's), handing back the picture shown before
+    // in them: the references are exchanged, so no count changes. A piece
+    // that turns between two pictures keeps the one it does not show in
+    // them.
+    void exchangeShader(ref<engine::video::shader::IndirectShader>& picture,
+                        ref<engine::video::shader::IndirectShader>& entityPicture);
     void startAnimation(const BoardPoint& positionTo, const BoardPoint& positionFrom, float rotationTo,
                         float rotationFrom, float scaleTo, float scaleFrom);
     void startMove(const BoardPoint& positionTo, const BoardPoint& positionFrom);
@@ -91,6 +98,10 @@ public:
     float mLastFrameTime;
 
 private:
+    // What follows a change of the picture: the info panel's picture of a
+    // focused piece, and the picture's placing.
+    void shaderChanged();
+
     struct HeldOverride {
         engine::video::shader::ShaderParameterOverrider* overrider;
         MediaObject* owner;
