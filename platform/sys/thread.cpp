@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-
 namespace platform::sys {
 
 int startDetachedThread(ThreadFunction fn, void* arg) {
@@ -51,23 +50,6 @@ int RecursiveMutex::lockFailed(int rc, uint64_t me) {
         return 0;
     }
     return rc;
-}
-
-int RecursiveMutex::tryLock() {
-    const uint64_t me = currentThreadKey();
-    if (mOwner.load(std::memory_order_relaxed) == me) {
-        mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return 0;
-    }
-    if (mInitError != 0) {
-        return mInitError;
-    }
-    const int rc = pthread_mutex_trylock(&mMutex);
-    if (rc != 0) {
-        return lockFailed(rc, me);
-    }
-    acquired(me);
-    return 0;
 }
 
 }  // namespace platform::sys

@@ -37,24 +37,9 @@ public:
     // The holder's own locks only count (the system mutex is locked once by
     // a holder, however deep it goes), and the first lock calls the system
     // directly: the board's phase lists lock theirs dozens of times a tick.
-    int lock() {
-        const uint64_t me = currentThreadKey();
-        if (mOwner.load(std::memory_order_relaxed) == me) {
-            mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            return 0;
-        }
-        if (__builtin_expect(mInitError != 0, 0)) {
-            return mInitError;
-        }
-        const int rc = pthread_mutex_lock(&mMutex);
-        if (__builtin_expect(rc != 0, 0)) {
-            return lockFailed(rc, me);
-        }
-        acquired(me);
-        return 0;
-    }
+    int lock() { return lockBy(pthread_mutex_lock); }
     // 0 or the error number; EBUSY when another thread holds it.
-    int tryLock();
+    int tryLock() { return lockBy(pthread_mutex_trylock); }
     // 0, or EPERM when the calling thread does not hold the mutex.
     int unlock() {
         const int depth = mDepth.load(std::memory_order_relaxed);
@@ -88,6 +73,23 @@ public:
     bool heldByCurrentThread() const { return mOwner.load(std::memory_order_relaxed) == currentThreadKey(); }
 
 private:
+    // lock and tryLock, with the system's lock or try-lock.
+    int lockBy(int (*systemLock)(pthread_mutex_t*)) {
+        const uint64_t me = currentThreadKey();
+        if (mOwner.load(std::memory_order_relaxed) == me) {
+            mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return 0;
+        }
+        if (__builtin_expect(mInitError != 0, 0)) {
+            return mInitError;
+        }
+        const int rc = systemLock(&mMutex);
+        if (__builtin_expect(rc != 0, 0)) {
+            return lockFailed(rc, me);
+        }
+        acquired(me);
+        return 0;
+    }
     // Records the calling thread as the holder, at depth 1.
     void acquired(uint64_t me) {
         mOwner.store(me, std::memory_order_relaxed);

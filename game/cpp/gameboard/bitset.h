@@ -119,20 +119,6 @@ public:
             }
         }
     }
-    // The smallest set index for which stop(i) is true, visiting the set
-    // indices in ascending order up to it; -1 when stop is false for all.
-    template <class Stop>
-    int findFirst(Stop stop) const {
-        for (int w = 0; w < WORDS; ++w) {
-            for (Word bits = wordBelowN(w); bits; bits &= bits - 1) {
-                const int i = w * BITS + __builtin_ctzll(bits);
-                if (stop(i)) {
-                    return i;
-                }
-            }
-        }
-        return -1;
-    }
 
     // Clears every set index i for which keep(i) is false, walking the set
     // bits word by word; whether any index is left.

@@ -36,11 +36,10 @@ void DraggableShadowBlock::getHelpText() {
         "draggable gravel.    \n                     \n                     \n                     ";
 }
 
-// A block is held only during a pull: the moves of the others go straight
-// to MobileObject's, without the frame of the drag tests.
+// A held piece moves by moveHeldV / moveHeldH.
 void DraggableShadowBlock::updateV() {
     if (isHeld()) [[unlikely]] {
-        updateHeldV();
+        moveHeldV<MobileObject>(*this);
         return;
     }
     MobileObject::updateV();
@@ -48,26 +47,10 @@ void DraggableShadowBlock::updateV() {
 
 void DraggableShadowBlock::updateH() {
     if (isHeld()) [[unlikely]] {
-        updateHeldH();
+        moveHeldH<MobileObject>(*this);
         return;
     }
     MobileObject::updateH();
-}
-
-void DraggableShadowBlock::updateHeldV() {
-    if (canDragV()) {
-        dragMoveV();
-    } else {
-        MobileObject::updateV();
-    }
-}
-
-void DraggableShadowBlock::updateHeldH() {
-    if (canDragH()) {
-        dragMoveH();
-    } else {
-        MobileObject::updateH();
-    }
 }
 
 bool DraggableShadowBlock::canDragH() { return CompletelyDraggableObject::canDragH() && tileRuleAllows(); }

@@ -36,11 +36,6 @@ public:
     // The tile rule toward the cursor's target: false when the next cell
     // along the axis of the pull holds another shadow piece.
     bool tileRuleAllows() const;
-
-private:
-    // updateV / updateH of a held block: the drag when the tests allow it.
-    [[gnu::noinline]] void updateHeldV();
-    [[gnu::noinline]] void updateHeldH();
 };
 
 }  // namespace tovak::vantrel

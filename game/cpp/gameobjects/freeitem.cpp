@@ -82,25 +82,16 @@ bool FreeItem::dragStepV() {
     return true;
 }
 
-// An item is held only during a pull: the moves of the others skip the
-// frame of the drag tests.
+// A held piece moves by moveHeldV / moveHeldH.
 void FreeItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
     if (isHeld()) [[unlikely]] {
-        updateHeldV();
+        moveHeldV<MobileObject>(*this);
         return;
     }
     MobileObject::updateV();
-}
-
-void FreeItem::updateHeldV() {
-    if (canDragV()) {
-        dragMoveV();
-    } else {
-        MobileObject::updateV();
-    }
 }
 
 void FreeItem::updateH() {
@@ -108,18 +99,10 @@ void FreeItem::updateH() {
         return;
     }
     if (isHeld()) [[unlikely]] {
-        updateHeldH();
+        moveHeldH<MobileObject>(*this);
         return;
     }
     MobileObject::updateH();
-}
-
-void FreeItem::updateHeldH() {
-    if (canDragH()) {
-        dragMoveH();
-    } else {
-        MobileObject::updateH();
-    }
 }
 
 void FreeItem::markToDie(bool fromColor) {

@@ -35,11 +35,6 @@ public:
     bool canDragV() override;
     bool dragStepH() override;
     bool dragStepV() override;
-
-private:
-    // updateV / updateH of a held item: the drag when the tests allow it.
-    [[gnu::noinline]] void updateHeldV();
-    [[gnu::noinline]] void updateHeldH();
 };
 
 }  // namespace tovak::vantrel

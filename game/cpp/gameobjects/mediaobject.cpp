@@ -67,26 +67,31 @@ inline void MediaObject::showTurnAndScale(float angle, float scale) {
         mShader && mShader->target && g_media ? mShader->target->overrider.get() : nullptr;
     // In a tick the overrides are held (applyHeldOverrides).
     const bool hold = GameBoard::sTickClockHeld;
+    const auto show = [&](bool isScale) {
+        if (!overrider) {
+            return;
+        }
+        if (hold) {
+            holdOverride(overrider, isScale);
+        } else {
+            setTurnOrScaleOverride(*overrider, isScale);
+        }
+    };
     if (mRotationParam) {
         mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
-        if (overrider) {
-            if (hold) {
-                holdOverride(overrider, false);
-            } else {
-                overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam,
-                                       mRotationHint);
-            }
-        }
+        show(false);
     }
     if (mScaleParam) {
         mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
-        if (overrider) {
-            if (hold) {
-                holdOverride(overrider, true);
-            } else {
-                overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
-            }
-        }
+        show(true);
+    }
+}
+
+inline void MediaObject::setTurnOrScaleOverride(ShaderParameterOverrider& overrider, bool scale) {
+    if (scale) {
+        overrider.setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
+    } else {
+        overrider.setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam, mRotationHint);
     }
 }
 
@@ -108,13 +113,7 @@ void MediaObject::applyHeldOverridesNow() {
     held.swap(sHeldOverrides);
     if (g_media) {
         for (const HeldOverride& h : held) {
-            MediaObject& o = *h.owner;
-            if (h.scale) {
-                h.overrider->setOverride(g_media->mTemplateParams[TemplateParam::SCALE], o.mScaleParam, o.mScaleHint);
-            } else {
-                h.overrider->setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], o.mRotationParam,
-                                         o.mRotationHint);
-            }
+            h.owner->setTurnOrScaleOverride(*h.overrider, h.scale);
         }
     }
     // The list keeps its room for the next tick.

@@ -114,6 +114,10 @@ private:
     void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter,
                           uint32_t& hint);
     void showTurnAndScale(float angle, float scale);
+    // Sets the piece's turn or scale parameter (mRotationParam, mScaleParam)
+    // as the overrider's replacement of the catalogue's template (g_media is
+    // set).
+    void setTurnOrScaleOverride(engine::video::shader::ShaderParameterOverrider& overrider, bool scale);
 
     // Where the turn, scale and shift overrides stood in the shader's list
     // at their last setting (ShaderParameterOverrider::setOverride's hint).

@@ -33,25 +33,16 @@ bool SliderItem::isAnimated() {
     return (mStupidInfo.mHeading != orientation::none && !isTeleporting()) || mItemState == ITEM_DYING;
 }
 
-// An item is held only during a pull: the moves of the others skip the
-// frame of the drag tests.
+// A held piece moves by moveHeldV / moveHeldH.
 void SliderItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
     if (isHeld()) [[unlikely]] {
-        updateHeldV();
+        moveHeldV<StupidItem>(*this);
         return;
     }
     StupidItem::updateV();
-}
-
-void SliderItem::updateHeldV() {
-    if (canDragV()) {
-        dragMoveV();
-    } else {
-        StupidItem::updateV();
-    }
 }
 
 void SliderItem::updateH() {
@@ -59,18 +50,10 @@ void SliderItem::updateH() {
         return;
     }
     if (isHeld()) [[unlikely]] {
-        updateHeldH();
+        moveHeldH<StupidItem>(*this);
         return;
     }
     StupidItem::updateH();
-}
-
-void SliderItem::updateHeldH() {
-    if (canDragH()) {
-        dragMoveH();
-    } else {
-        StupidItem::updateH();
-    }
 }
 
 bool SliderItem::dragStepH() {

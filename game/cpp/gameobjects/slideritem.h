@@ -35,11 +35,6 @@ public:
 
 protected:
     const PestKind& kind() const override;
-
-private:
-    // updateV / updateH of a held slider: the drag when the tests allow it.
-    [[gnu::noinline]] void updateHeldV();
-    [[gnu::noinline]] void updateHeldH();
 };
 
 }  // namespace tovak::vantrel

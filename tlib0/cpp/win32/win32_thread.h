@@ -36,28 +36,23 @@ public:
     // thread's last error is the call's result either way (0 when it
     // succeeds). Inline, as are the system mutex's own first steps: the
     // board's phase walks lock a mutex each, dozens of times a tick.
-    void lock() {
-        const int rc = mHandle.lock();
-        platform::sys::setLastError(rc);
-        if (__builtin_expect(rc != 0, 0)) {
-            throwLastError();
-        }
-    }
+    void lock() { settle(mHandle.lock()); }
     // Throws Win32Exception when the calling thread does not hold the mutex;
     // the last error as for lock.
-    void unlock() {
-        const int rc = mHandle.unlock();
-        platform::sys::setLastError(rc);
-        if (__builtin_expect(rc != 0, 0)) {
-            throwLastError();
-        }
-    }
+    void unlock() { settle(mHandle.unlock()); }
 
     bool isHeldByCurrentThread() const { return mHandle.heldByCurrentThread(); }
     // The holder's lock count (0 when free).
     int getLockDepth() const { return mHandle.depth(); }
 
 private:
+    // The call's result becomes the thread's last error; a failure throws it.
+    static void settle(int rc) {
+        platform::sys::setLastError(rc);
+        if (__builtin_expect(rc != 0, 0)) {
+            throwLastError();
+        }
+    }
     // Throws the thread's last error as Win32Exception.
     [[noreturn]] static void throwLastError();
 
