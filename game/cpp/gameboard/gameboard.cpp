@@ -188,17 +188,25 @@ void GameBoard::createFader() {
 void GameBoard::setFaderAlpha(float alpha) { mFaderColour->setValue(ShaderValue(geom::float4{{0, 0, 0, alpha}})); }
 
 void GameBoard::createInfoPanel() {
-    mInfoPicture = createMeshPrimitive(makeSquareSpriteMesh(geom::tuple<float, 2>{{0.0f, 0.0f}}, 1.0f, 0.625f));
+    // The menu shows the panel in its bar, 40 design pixels to a unit: (u, v)
+    // lands on pixel (13 + 40 u, 452 - 40 v). The text, 16 lines of 21
+    // characters of 8 by 13 pixels, fills (15, 382)-(183, 590) and the
+    // picture, 36 pixels square, stands at (16, 390) in the indent of the
+    // first four lines: both inside the information frame of the bar picture.
+    const geom::tuple<float, 2> picturePosition{{0.075f, 0.65f}};
+    const float pictureSize = 0.9f;
+    const float textX = 0.05f, textY = 1.425f;
+    mInfoPicture = createMeshPrimitive(makeSquareSpriteMesh(picturePosition, pictureSize, 0.625f));
     ref<IndirectShader> floor = g_media->mInteriorShader->instantiate();
     floor->target->priority = getOrderOffset("menu_help_media");
     mInfoPicture->setShader(floor);
-    mInfoSquarePicture = createMeshPrimitive(makeSquareSpriteMesh(geom::tuple<float, 2>{{0.0f, 0.0f}}, 1.0f, 1.0f));
+    mInfoSquarePicture = createMeshPrimitive(makeSquareSpriteMesh(picturePosition, pictureSize, 1.0f));
     IFont* font = g_media->mFonts[MediaFont::FIXED].get();
     ref<IndirectShader> text = colouredInstance(MediaShader::TEXTURE_NEAREST_ALPHA_COLOR, staticColour(0, 1, 0, 1),
                                                 font->getTexture(), "menu_help_media");
     mInfoText = ref<TextPrimitive>(new TextPrimitive(g_display, g_media->mFonts[MediaFont::FIXED], text, INFO_PLACEHOLDER));
     if (mInfoText->getPrimitive()) {
-        mInfoText->getPrimitive()->setTransform(textPlacement(font->getMetrics()->lineHeight, 0.3f, 2.6f));
+        mInfoText->getPrimitive()->setTransform(textPlacement(font->getMetrics()->lineHeight, textX, textY));
     }
     mInfoGroup = ref<EntityGroup>(new EntityGroup());
     mInfoGroup->add(mInfoPicture);

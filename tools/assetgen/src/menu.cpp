@@ -77,25 +77,40 @@ void bar(cairo_t* cr) {
     cairo_save(cr);
     cairo_translate(cr, 70, 24);
     cairo_scale(cr, 60, 60);
-    drawPest(cr, "ladybug", 0);
+    drawPest(cr, "ladybug", 0, &ITEM_COLOURS[5]);
     cairo_restore(cr);
     drawText(cr, "Vantrel", 98, 134, 46, GOLD, rgb(40, 24, 8), 4);
     drawText(cr, "a puzzle of pests", 98, 158, 14, rgb(200, 220, 170), rgb(10, 20, 8), 0);
     // the button well
-    roundedRect(cr, 16, 172, 168, 190, 10);
+    roundedRect(cr, 16, 174, 168, 184, 10);
     setColour(cr, {0, 0, 0, 0.35});
     cairo_fill_preserve(cr);
     setColour(cr, rgb(120, 160, 90, 0.6));
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
-    // the information panel's place
-    roundedRect(cr, 10, 396, 180, 196, 10);
+    // The information panel: the board draws a piece's help text, 16 lines
+    // of 21 characters of the fixed font (13 by 8 pixels a character, so
+    // 208 by 168 pixels), from (15, 382) to (183, 590), and the piece's
+    // picture, 36 pixels square, at (16, 390) in the indent of the first
+    // four lines (GameBoard::createInfoPanel). The frame holds both with a
+    // margin; its caption sits in a gap of its top edge.
+    const double fx = 7, fy = 370, fw = 185, fh = 226, fr = 8;
+    roundedRect(cr, fx, fy, fw, fh, fr);
     setColour(cr, rgb(8, 14, 8, 0.85));
-    cairo_fill_preserve(cr);
+    cairo_fill(cr);
+    const char* caption = "~ information ~";
+    const double captionSize = 13, half = textWidth(cr, caption, captionSize) / 2 + 5, cx = fx + fw / 2;
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx + half, fy);
+    cairo_arc(cr, fx + fw - fr, fy + fr, fr, -M_PI / 2, 0);
+    cairo_arc(cr, fx + fw - fr, fy + fh - fr, fr, 0, M_PI / 2);
+    cairo_arc(cr, fx + fr, fy + fh - fr, fr, M_PI / 2, M_PI);
+    cairo_arc(cr, fx + fr, fy + fr, fr, M_PI, 3 * M_PI / 2);
+    cairo_line_to(cr, cx - half, fy);
     setColour(cr, rgb(160, 190, 120));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    drawText(cr, "~ information ~", 100, 388, 13, rgb(190, 210, 160), rgb(0, 0, 0), 0);
+    drawText(cr, caption, cx, fy + 4, captionSize, rgb(190, 210, 160), rgb(0, 0, 0), 0);
 }
 
 void box(cairo_t* cr, bool small) {
