@@ -107,8 +107,11 @@ void drawText(cairo_t* cr, const std::string& text, double cx, double baseline, 
 double textWidth(cairo_t* cr, const std::string& text, double size, bool fixed = false);
 
 // Pest drawing shared with the movie: draws the pest of the given kind
-// ("ant", "ladybug", ...) and animation phase into the unit square.
-void drawPest(cairo_t* cr, const std::string& kind, double phase);
+// ("ant", "ladybug", ...) and animation phase into the unit square. The
+// bodies are neutral; the parts that show the pest's colour are left
+// see-through for the board's coloured backdrop, or painted in `colour`
+// when the picture stands without one (the movie, the icon, the bar).
+void drawPest(cairo_t* cr, const std::string& kind, double phase, const Colour* colour = nullptr);
 
 // ---------------------------------------------------------------------------
 // Level pictures, drawn from the level text the build writes

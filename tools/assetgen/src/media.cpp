@@ -33,7 +33,7 @@ void iconPicture(cairo_t* cr, int size) {
     cairo_stroke(cr);
     cairo_translate(cr, -0.04, 0.0);
     cairo_scale(cr, 1.08, 1.0);
-    drawPest(cr, "ladybug", 0);
+    drawPest(cr, "ladybug", 0, &ITEM_COLOURS[5]);
 }
 
 }  // namespace
@@ -110,13 +110,14 @@ struct Walker {
     double rotate;  // turns the picture to face right
     bool mirror;    // mirrors a left-facing picture
     double speed;   // pixels a second
+    int colour;     // the item colour of its coloured parts
 };
 
 const Walker WALKERS[] = {
-    {"ant", 0.0, 330, 84, 0, true, 190},         {"ladybug", 0.5, 410, 80, M_PI / 2, false, 160},
-    {"bee", 0.9, 300, 84, 0, true, 230},         {"caterpillar", 1.3, 420, 84, -M_PI / 2, false, 140},
-    {"snail", 1.6, 350, 80, 0, false, 110},      {"mosquito", 2.0, 290, 76, M_PI / 2, false, 210},
-    {"cockroach", 2.3, 420, 80, M_PI / 2, false, 170}, {"fatbug", 2.7, 360, 76, M_PI / 2, false, 120},
+    {"ant", 0.0, 330, 84, 0, true, 190, 0},         {"ladybug", 0.5, 410, 80, M_PI / 2, false, 160, 5},
+    {"bee", 0.9, 300, 84, 0, true, 230, 7},         {"caterpillar", 1.3, 420, 84, -M_PI / 2, false, 140, 1},
+    {"snail", 1.6, 350, 80, 0, false, 110, 2},      {"mosquito", 2.0, 290, 76, M_PI / 2, false, 210, 0},
+    {"cockroach", 2.3, 420, 80, M_PI / 2, false, 170, 0}, {"fatbug", 2.7, 360, 76, M_PI / 2, false, 120, 0},
 };
 
 void drawFrame(cairo_t* cr, int w, int h, double t) {
@@ -155,7 +156,7 @@ void drawFrame(cairo_t* cr, int w, int h, double t) {
         if (wk.mirror) cairo_scale(cr, -1, 1);
         cairo_scale(cr, wk.size, wk.size);
         cairo_translate(cr, -0.5, -0.5);
-        drawPest(cr, k, phase);
+        drawPest(cr, k, phase, &ITEM_COLOURS[wk.colour]);
         cairo_restore(cr);
     }
     // the name: grows in and settles, then the line under it

@@ -667,7 +667,7 @@ void dyingPest(Canvas& c, const std::string& kind, double phase, double wobble) 
     cairo_paint(c.cr);
     cairo_restore(c.cr);
     cairo_surface_destroy(tmp);
-    // little stars circling the dazed pest
+    // little stars circling the dazed pest, as neutral as its body
     cairo_t* cr2 = c.cr;
     for (int i = 0; i < 3; ++i) {
         double a = phase * 2.1 + i * 2 * M_PI / 3;
@@ -679,7 +679,7 @@ void dyingPest(Canvas& c, const std::string& kind, double phase, double wobble) 
             else cairo_line_to(cr2, x + r * std::cos(aa), y + r * std::sin(aa));
         }
         cairo_close_path(cr2);
-        setColour(cr2, rgb(255, 240, 120));
+        setColour(cr2, rgb(250, 248, 236));
         cairo_fill_preserve(cr2);
         strokeInk(cr2, 0.012);
     }
