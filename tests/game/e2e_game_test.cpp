@@ -1,12 +1,14 @@
 // The whole game under the test command's X server, played the way a player
 // does: from a fresh working directory with the data archive and a level set
 // of the test's own, xdotool skips the movie, picks the level and its board,
-// plays the board's recorded solution with the mouse, types a name, returns
-// to the map, toggles an option, opens and cancels the quit dialog and then
-// quits. Every step waits for the game's log line (or for the screen) rather
-// than for a fixed time; screenshots of the map, the board and the victory
-// list are checked with pixel probes of the layout; the written records and
-// options are read back; a second run shows the medal the first one earned.
+// presses on a piece to read its help in the menu bar, plays the board's
+// recorded solution with the mouse, types a name, returns to the map,
+// toggles an option, opens and cancels the quit dialog and then quits. Every
+// step waits for the game's log line (or for the screen) rather than for a
+// fixed time; screenshots of the map, the board, the information panel and
+// the victory list are checked with pixel probes of the layout; the written
+// records and options are read back; a second run shows the medal the first
+// one earned.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -87,8 +89,22 @@ int blue(uint32_t p) { return int(p & 0xFF); }
 bool isDirt(uint32_t p) { return red(p) > green(p) + 15 && green(p) > blue(p) + 15 && red(p) > 80; }
 bool isDark(uint32_t p) { return red(p) < 60 && green(p) < 70 && blue(p) < 60; }
 bool isFrameGreen(uint32_t p) { return green(p) > 120 && red(p) < 60 && blue(p) < 60; }
-bool isLadybugRed(uint32_t p) { return red(p) > 180 && green(p) < 130 && blue(p) < 130; }
+bool isTextGreen(uint32_t p) { return green(p) > 150 && red(p) < 100 && blue(p) < 100; }
 bool isGrey(uint32_t p) { return red(p) > 110 && std::abs(red(p) - green(p)) < 12 && std::abs(green(p) - blue(p)) < 12; }
+
+// The probes that do not hold in a screenshot.
+std::string probeFaults(const XwdScreenshot& shot, const std::vector<Probe>& probes) {
+    std::string failed;
+    for (const Probe& p : probes) {
+        const uint32_t pixel = shot.at(p.x, p.y);
+        if (!p.test(pixel)) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%s at (%d, %d) is %06x; ", p.what, p.x, p.y, pixel);
+            failed += text;
+        }
+    }
+    return failed;
+}
 
 // The game, started in a directory; its window, its log and its end.
 class GameProcess {
@@ -199,41 +215,36 @@ public:
         run({"xdotool", "click", "1"});
     }
 
-    // A screenshot whose probes all hold, taken again until they do; the
-    // failing probes of the last one otherwise.
-    std::string screenUntil(const std::string& name, const std::vector<Probe>& probes, int ms = PATIENCE_MS) {
+    // A screenshot (kept as NAME.xwd) that passes the check, taken again
+    // until one does; what the check found wrong with the last otherwise.
+    std::string shotUntil(const std::string& name, const std::function<std::string(const XwdScreenshot&)>& check,
+                          int ms = PATIENCE_MS) {
         std::string failed;
-        const std::string file = mDir + "/" + name + ".xwd";
         eventually(
             [&] {
-                failed.clear();
                 XwdScreenshot shot;
-                if (run({"xwd", "-silent", "-id", windowId(), "-out", file}) != 0 || !shot.load(file)) {
+                if (!take(name, shot)) {
                     failed = "no screenshot";
                     return !alive();
                 }
-                for (const Probe& p : probes) {
-                    const uint32_t pixel = shot.at(p.x, p.y);
-                    if (!p.test(pixel)) {
-                        char text[128];
-                        std::snprintf(text, sizeof text, "%s at (%d, %d) is %06x; ", p.what, p.x, p.y, pixel);
-                        failed += text;
-                    }
-                }
+                failed = check(shot);
                 return failed.empty();
             },
             ms);
         return failed;
     }
-    // One pixel of a new screenshot.
-    uint32_t pixel(int x, int y) {
-        const std::string file = mDir + "/pixel.xwd";
-        XwdScreenshot shot;
-        if (run({"xwd", "-silent", "-id", windowId(), "-out", file}) != 0 || !shot.load(file)) {
-            return 0;
-        }
-        return shot.at(x, y);
+    // A screenshot whose probes all hold, taken again until they do; the
+    // failing probes of the last one otherwise.
+    std::string screenUntil(const std::string& name, const std::vector<Probe>& probes, int ms = PATIENCE_MS) {
+        return shotUntil(name, [&](const XwdScreenshot& shot) { return probeFaults(shot, probes); }, ms);
     }
+    // A new screenshot; empty (every pixel 0) when none could be taken.
+    XwdScreenshot shot() {
+        XwdScreenshot s;
+        return take("shot", s) ? s : XwdScreenshot();
+    }
+    // One pixel of a new screenshot.
+    uint32_t pixel(int x, int y) { return shot().at(x, y); }
 
     void sendClose(Display* d) {
         XEvent e{};
@@ -247,6 +258,11 @@ public:
     }
 
 private:
+    bool take(const std::string& name, XwdScreenshot& shot) {
+        const std::string file = mDir + "/" + name + ".xwd";
+        return run({"xwd", "-silent", "-id", windowId(), "-out", file}) == 0 && shot.load(file);
+    }
+
     std::string mDir;
     std::string mLog;
     pid_t mPid = -1;
@@ -259,6 +275,63 @@ private:
 // square 600 pixels high on the right, 40 pixels a cell, y up.
 int cellX(float x) { return int(200.0f + 40.0f * (x + 0.5f)); }
 int cellY(float y) { return int(600.0f - 40.0f * (y + 0.5f)); }
+
+// A ladybug in the cell centred on pixel (x, y). Its colour is the board's
+// shuffled one, shown by the tile behind it; its spots, head, legs and
+// outline are dark, which neither the floor nor the walls are.
+bool ladybugAt(const XwdScreenshot& shot, int x, int y) {
+    int dark = 0;
+    for (int v = y - 16; v < y + 16; ++v) {
+        for (int u = x - 16; u < x + 16; ++u) {
+            dark += isDark(shot.at(u, v));
+        }
+    }
+    return dark >= 60;
+}
+
+// Design-pixel rectangles of the menu bar's information panel: the inside
+// of the frame that the bar picture draws, below the caption in its top
+// edge; the help text's first and last lines (16 lines of 13 pixels from
+// y 382); the piece's picture in the indent of the first four.
+struct Rect {
+    int x0, y0, x1, y1;
+    bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+const Rect INFO_FRAME = {9, 377, 191, 595};
+const Rect INFO_FIRST_LINE = {15, 382, 184, 395};
+const Rect INFO_LAST_LINE = {15, 578, 184, 591};
+const Rect INFO_PICTURE = {16, 390, 52, 426};
+
+// What is wrong with the bar (x below 200) in a shot that shows a piece's
+// help text, against one with the panel hidden: a changed pixel outside
+// the frame's inside (over a button, the caption, the frame or the bar's
+// edge), no text on the first or the last line, no picture.
+std::string infoPanelFaults(const XwdScreenshot& hidden, const XwdScreenshot& shown) {
+    std::string faults;
+    int outside = 0, firstLine = 0, lastLine = 0, picture = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const uint32_t p = shown.at(x, y);
+            const bool changed = p != hidden.at(x, y);
+            if (!INFO_FRAME.holds(x, y)) {
+                if (changed && ++outside <= 5) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "(%d, %d) changed to %06x; ", x, y, p);
+                    faults += text;
+                }
+                continue;
+            }
+            firstLine += INFO_FIRST_LINE.holds(x, y) && isTextGreen(p);
+            lastLine += INFO_LAST_LINE.holds(x, y) && isTextGreen(p);
+            picture += INFO_PICTURE.holds(x, y) && changed;
+        }
+    }
+    if (outside > 5) faults += std::to_string(outside) + " pixels changed outside the frame; ";
+    if (firstLine == 0) faults += "no text on the first line; ";
+    if (lastLine == 0) faults += "no text on the last line; ";
+    if (picture < 36 * 36 * 9 / 10) faults += "no picture beside the first lines; ";
+    return faults;
+}
 
 struct ScriptEvent {
     int frame;
@@ -429,10 +502,12 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
             return game.waitLog("chooser: board 'startyard.start1' chosen", 1500);
         })) << game.log();
         ASSERT_TRUE(game.waitLog("game state: PLAYING")) << game.log();
-        failed = game.screenUntil("board", {{"the ladybug on the ledge", cellX(3), cellY(8), isLadybugRed},
-                                            {"the ledge's wall", cellX(1), cellY(7), isGrey},
-                                            {"the floor", cellX(7), cellY(7),
-                                             [](uint32_t p) { return red(p) > 160 && green(p) > 140; }}});
+        failed = game.shotUntil("board", [](const XwdScreenshot& shot) {
+            return probeFaults(shot, {{"the ledge's wall", cellX(1), cellY(7), isGrey},
+                                      {"the floor", cellX(7), cellY(7),
+                                       [](uint32_t p) { return red(p) > 160 && green(p) > 140; }}}) +
+                   (ladybugAt(shot, cellX(3), cellY(8)) ? "" : "no ladybug on the ledge");
+        });
         ASSERT_EQ(failed, "");
 
         // The board's description goes with a click. While it fades the
@@ -440,9 +515,22 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
         // its place after a while is let go and made again.
         game.click(cellX(12), cellY(12));
         ASSERT_TRUE(eventually([&] { return isDirt(game.pixel(500, 530)); })) << "the description stays";
+
+        // A press on the ladybug shows its help text and picture in the
+        // bar's information frame. The rest of the bar, the buttons and the
+        // frame's caption among them, stays as the map showed it with the
+        // panel hidden (once the bar's flash is over).
+        XwdScreenshot map;
+        ASSERT_TRUE(map.load(dir / "map.xwd"));
+        game.moveTo(cellX(3), cellY(8));
+        run({"xdotool", "mousedown", "1"});
+        std::this_thread::sleep_for(100ms);
+        run({"xdotool", "mouseup", "1"});
+        failed = game.shotUntil("information", [&](const XwdScreenshot& shot) { return infoPanelFaults(map, shot); });
+        ASSERT_EQ(failed, "");
         const std::vector<ScriptEvent> script = readScript(FIXTURE + "/solutions/startyard.start1.txt");
         ASSERT_FALSE(script.empty());
-        const auto ladybugStays = [&] { return isLadybugRed(game.pixel(cellX(3), cellY(8))); };
+        const auto ladybugStays = [&] { return ladybugAt(game.shot(), cellX(3), cellY(8)); };
         bool won = false;
         for (int attempt = 0; attempt < 5 && !won; ++attempt) {
             // The recorded solution, paced as recorded; the button is let
