@@ -292,15 +292,15 @@ bool ladybugAt(const XwdScreenshot& shot, int x, int y) {
 // Design-pixel rectangles of the menu bar's information panel: the inside
 // of the frame that the bar picture draws, below the caption in its top
 // edge; the help text's first and last lines (16 lines of 13 pixels from
-// y 382); the piece's picture in the indent of the first four.
+// y 384); the piece's picture in the indent of the first four.
 struct Rect {
     int x0, y0, x1, y1;
     bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
-const Rect INFO_FRAME = {9, 377, 191, 595};
-const Rect INFO_FIRST_LINE = {15, 382, 184, 395};
-const Rect INFO_LAST_LINE = {15, 578, 184, 591};
-const Rect INFO_PICTURE = {16, 390, 52, 426};
+const Rect INFO_FRAME = {9, 377, 191, 596};
+const Rect INFO_FIRST_LINE = {15, 384, 184, 397};
+const Rect INFO_LAST_LINE = {15, 579, 184, 592};
+const Rect INFO_PICTURE = {16, 400, 52, 436};
 
 // What is wrong with the bar (x below 200) in a shot that shows a piece's
 // help text, against one with the panel hidden: a changed pixel outside

@@ -190,12 +190,14 @@ void GameBoard::setFaderAlpha(float alpha) { mFaderColour->setValue(ShaderValue(
 void GameBoard::createInfoPanel() {
     // The menu shows the panel in its bar, 40 design pixels to a unit: (u, v)
     // lands on pixel (13 + 40 u, 452 - 40 v). The text, 16 lines of 21
-    // characters of 8 by 13 pixels, fills (15, 382)-(183, 590) and the
-    // picture, 36 pixels square, stands at (16, 390) in the indent of the
-    // first four lines: both inside the information frame of the bar picture.
-    const geom::tuple<float, 2> picturePosition{{0.075f, 0.65f}};
+    // characters of 8 by 13 pixels, fills (15, 384)-(183, 592) and the
+    // picture, 36 pixels square, stands at (16, 400) in the indent of the
+    // first four lines: both inside the information frame of the bar
+    // picture. The menu's flash covers the bar from y 400 down: the title
+    // line stays above it, the blank line under the title straddles its edge.
+    const geom::tuple<float, 2> picturePosition{{0.075f, 0.4f}};
     const float pictureSize = 0.9f;
-    const float textX = 0.05f, textY = 1.425f;
+    const float textX = 0.05f, textY = 1.375f;
     mInfoPicture = createMeshPrimitive(makeSquareSpriteMesh(picturePosition, pictureSize, 0.625f));
     ref<IndirectShader> floor = g_media->mInteriorShader->instantiate();
     floor->target->priority = getOrderOffset("menu_help_media");

@@ -90,11 +90,11 @@ void bar(cairo_t* cr) {
     cairo_stroke(cr);
     // The information panel: the board draws a piece's help text, 16 lines
     // of 21 characters of the fixed font (13 by 8 pixels a character, so
-    // 208 by 168 pixels), from (15, 382) to (183, 590), and the piece's
-    // picture, 36 pixels square, at (16, 390) in the indent of the first
+    // 208 by 168 pixels), from (15, 384) to (183, 592), and the piece's
+    // picture, 36 pixels square, at (16, 400) in the indent of the first
     // four lines (GameBoard::createInfoPanel). The frame holds both with a
     // margin; its caption sits in a gap of its top edge.
-    const double fx = 7, fy = 370, fw = 185, fh = 226, fr = 8;
+    const double fx = 7, fy = 370, fw = 185, fh = 227, fr = 8;
     roundedRect(cr, fx, fy, fw, fh, fr);
     setColour(cr, rgb(8, 14, 8, 0.85));
     cairo_fill(cr);
