@@ -71,7 +71,7 @@ std::string textCharacterFault(const std::string& text) {
     }
     const size_t bad = invalidUtf8At(text);
     if (bad != std::string::npos) {
-        return formatString("bytes that are not UTF-8 (from character %zu)", bad + 1);
+        return formatString("bytes that are not UTF-8 (at byte %zu)", bad + 1);
     }
     return std::string();
 }
