@@ -655,7 +655,7 @@ std::string extractionFault(const std::string& dir, const std::string& name, con
 // written through a link, even one that appears while the tool runs.
 class Extraction {
 public:
-    Extraction(const std::string& archive, const std::string& dir) : mArchive(archive), mDir(dir) {}
+    explicit Extraction(const std::string& dir) : mDir(dir) {}
     ~Extraction() { rollBack(); }
     Extraction(const Extraction&) = delete;
     Extraction& operator=(const Extraction&) = delete;
@@ -849,7 +849,6 @@ private:
         mMadeAbove.clear();
     }
 
-    std::string mArchive;
     std::string mDir;
     int mTarget = -1;
     std::vector<Pending> mPending;        // written, not yet moved to their names
@@ -877,7 +876,7 @@ int extract(const std::string& path, const std::string& dir) {
             fail("cannot extract entry '%s' of '%s': %s", item.first.c_str(), path.c_str(), fault.c_str());
         }
     }
-    Extraction extraction(path, dir);
+    Extraction extraction(dir);
     extraction.open();
     for (const auto& item : entries) {
         extraction.write(archive, item.first, item.second);
