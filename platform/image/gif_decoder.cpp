@@ -3,6 +3,10 @@
 // or transparent when the picture has a transparent colour; pixels of the
 // transparent colour leave the screen as it is. The result is a palette
 // picture whose palette has the alpha of each entry.
+//
+// As for the other formats, sizes are checked against the file before the
+// screen is allocated: the picture's pixels must fit what its compressed
+// data can give, and the screen what the whole file could paint.
 #include <gif_lib.h>
 
 #include <cstring>
@@ -38,6 +42,13 @@ struct GifHandle {
         }
     }
 };
+
+// The most pixels LZW data of this many bytes can give. A code of w bits
+// stands for at most 2^w pixels (the table has no longer strings), and
+// 2^w / w is largest for the widest codes, 12 bits: at most 4097 pixels a
+// code (the string, and one more for a code not yet in the table), so
+// 8 x 4097 / 12 < 2732 pixels a byte, and a code cut short at the end.
+uint64_t mostPixelsOf(size_t bytes) { return uint64_t(bytes) * 2732 + 4097; }
 
 [[noreturn]] void fail(int code) {
     const char* text = GifErrorString(code);
@@ -95,6 +106,15 @@ std::unique_ptr<Image> decodeGif(const uint8_t* data, size_t size) {
         // format, so that the conversion cannot fail on it.
         checkSize("GIF screen", screenWidth, screenHeight, 4);
         checkSize("GIF picture", desc.Width, desc.Height, 4);
+        const size_t data = size - source.position;
+        if (uint64_t(desc.Width) * uint64_t(desc.Height) > mostPixelsOf(data)) {
+            throw DecodeError("GIF file too short for its picture (" + std::to_string(data) + " bytes of data for " +
+                              std::to_string(desc.Width) + "x" + std::to_string(desc.Height) + ")");
+        }
+        if (uint64_t(screenWidth) * uint64_t(screenHeight) > mostPixelsOf(size)) {
+            throw DecodeError("GIF file too short for its screen (" + std::to_string(size) + " bytes for " +
+                              std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + ")");
+        }
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || !map->Colors || map->ColorCount <= 0) {
             throw DecodeError("GIF picture has no colour table");

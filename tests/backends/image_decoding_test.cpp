@@ -256,32 +256,57 @@ TEST(ImageDecoding, DamagedHeadersAndDataFailOrGiveAWholePicture) {
 }
 
 TEST(ImageDecoding, HugeSizesAreRefusedBeforeAllocating) {
-    // A BMP header claiming 60000 x 60000 pixels of 32 bits, and a PNG whose
-    // header claims a width beyond what an Image can hold.
+    // Headers that claim more than the limits allow, or more than the file
+    // could hold, with the words of the refusal.
     Bytes bmp = writeBmp32(testPicture(true));
     for (int i = 0; i < 4; ++i) {
         bmp[18 + i] = uint8_t(60000u >> (8 * i));
         bmp[22 + i] = uint8_t(60000u >> (8 * i));
     }
-    EXPECT_NE(openFailureCause(bmp).find("too large"), std::string::npos);
-    Bytes png = writePng(testPicture(false), false);
+    Bytes png = writePng(testPicture(false), false);  // a width beyond what an Image can hold
     png[16] = 0;
     png[17] = 1;
     png[18] = 0;
     png[19] = 0;
-    EXPECT_NE(openFailureCause(png).find("too large"), std::string::npos);
     Bytes tga = writeTga(testPicture(false), 24, false, false);
     tga[12] = 0xff;
     tga[13] = 0xff;
     tga[14] = 0xff;
     tga[15] = 0xff;
-    EXPECT_NE(openFailureCause(tga).find("too large"), std::string::npos);
-    // A palette GIF whose screen fits as indices but not as the RGB picture
-    // it becomes: refused as too large, not failing in the conversion.
-    Bytes gif = writeGif(palettePicture(), -1, false);
-    gif[6] = uint8_t(10000 & 0xff), gif[7] = uint8_t(10000 >> 8);
-    gif[8] = uint8_t(9000 & 0xff), gif[9] = uint8_t(9000 >> 8);
-    EXPECT_NE(openFailureCause(gif).find("too large"), std::string::npos);
+    // GIF: the logical screen at offset 6, the picture's size at 42 (after
+    // the 8-colour table and the descriptor's position).
+    const Bytes gif = writeGif(palettePicture(), -1, false);
+    ASSERT_EQ(gif[37], 0x2c);
+    auto gifOf = [&](unsigned screenWidth, unsigned screenHeight, unsigned width, unsigned height) {
+        Bytes b = gif;
+        b[6] = uint8_t(screenWidth), b[7] = uint8_t(screenWidth >> 8);
+        b[8] = uint8_t(screenHeight), b[9] = uint8_t(screenHeight >> 8);
+        b[42] = uint8_t(width), b[43] = uint8_t(width >> 8);
+        b[44] = uint8_t(height), b[45] = uint8_t(height >> 8);
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* words;
+    } cases[] = {
+        {"a BMP of 60000 x 60000", bmp, "too large"},
+        {"a PNG 65536 wide", png, "too large"},
+        {"a TGA of 65535 x 65535", tga, "too large"},
+        // A palette screen that fits as indices but not as the RGB picture it
+        // becomes: refused as too large, not failing in the conversion.
+        {"a GIF screen of 10000 x 9000", gifOf(10000, 9000, 5, 3), "too large"},
+        {"a GIF screen of 65283 x 255 in a small file", gifOf(65283, 255, 5, 3), "GIF file too short for its screen"},
+        {"a GIF picture of 65283 x 255 in a small file", gifOf(65283, 255, 65283, 255),
+         "GIF file too short for its picture"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(openFailureCause(c.bytes).find(c.words), std::string::npos) << c.what;
+    }
+    // A screen with a margin around its picture is no fault.
+    ref<Image> framed = loadImage(streamOf(gifOf(40, 30, 5, 3)));
+    EXPECT_EQ(framed->mWidth, 40);
+    EXPECT_EQ(framed->mHeight, 30);
 }
 
 namespace {

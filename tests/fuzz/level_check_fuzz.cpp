@@ -9,10 +9,10 @@
 
 VANTREL_FUZZ_TARGET(data, size) {
     try {
-        std::vector<std::string> problems =
+        const std::vector<tovak::vantrel::board_runner::LevelProblem> problems =
             tovak::vantrel::board_runner::checkLevelText(vantrel_fuzz::textOf(data, size), std::nullopt);
-        for (const std::string& problem : problems) {
-            if (problem.empty()) {
+        for (const auto& problem : problems) {
+            if (problem.what.empty()) {
                 __builtin_trap();  // every problem is told
             }
         }

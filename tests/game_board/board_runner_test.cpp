@@ -1,6 +1,11 @@
 // The runner's script and command line.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/game_board/board_fixture.h"
@@ -78,6 +83,129 @@ TEST(BoardCommandLine, BadArgumentsGiveStatusTwoWithAReason) {
         EXPECT_EQ(runCommandLine(args, out, err), 2) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(err.str().empty());
         EXPECT_TRUE(out.str().empty());
+    }
+}
+
+// Inputs that are broken: each is refused with the exit status, the one line
+// that says why (paths and control bytes as the terminal should show them),
+// and nothing left behind. "@" in an argument or a line stands for the
+// case's own directory, which holds:
+//   dir/                 a directory where the tool expects a file
+//   solved.txt           the yard's two solved boards (yard.fall, yard.pull)
+//   solutions/           their solutions, and yard.gone.txt, which no board has
+//   quote.txt, nul.txt, utf8.txt, twice.txt, control.txt
+//                        level texts with one broken line each
+//   src/                 the shipped level sources, legend.txt a directory
+TEST(BoardCommandLine, BrokenInputsAreRefusedWithTheirReason) {
+    namespace fs = std::filesystem;
+    const std::string replay = std::string(VANTREL_SOURCE_DIR) + "/tests/game_board/replay";
+    const std::string levels = std::string(VANTREL_SOURCE_DIR) + "/data/levels";
+    const bool haveData = fs::is_directory(boardDataRoot() / "distdata");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string line;                 // a whole line of the output (status 1) or the errors (2)
+        std::vector<std::string> absent = {};  // files that must not be there afterwards
+        bool playsBoards = false;         // needs the generated data
+        rlim_t fileSizeLimit = 0;         // the largest file the tool may write, when not 0
+    };
+    const std::string good = "levelConnections = ()\nx.name = \"Start Yard\"\nx.levelText = \"A yard\"\n";
+    const std::map<std::string, std::string> texts = {
+        {"quote.txt", "levelConnections = ()\nx.name = \"Start Yard\n"},
+        {"nul.txt", "levelConnections = ()\n\nx.name = \"Start" + std::string(1, '\0') + "Yard\"\n"},
+        {"utf8.txt", "levelConnections = ()\nx.name = \"Caf\xc3\xa9 \xc3(\"\n"},
+        {"twice.txt", good + "x.levelText = \"Another\"\n"},
+        {"control.txt", good + "\x1b[2J\n"},
+    };
+    const Case cases[] = {
+        {"a directory as the script", {"play", replay + "/yard.txt", "yard.rock", "--script", "@/dir"}, 2,
+         "vantrel-board: cannot read '@/dir': Is a directory"},
+        {"a directory as the level data", {"play", "@/dir", "yard.rock"}, 2,
+         "vantrel-board: cannot read '@/dir': Is a directory"},
+        {"a level data file that is not there", {"solve", "@/missing.txt", "yard.rock"}, 2,
+         "vantrel-board: cannot read '@/missing.txt': No such file or directory"},
+        {"a path through a file", {"check", "@/solved.txt/x"}, 2,
+         "vantrel-board: cannot read '@/solved.txt/x': Not a directory"},
+        {"a directory to check", {"check", "@/dir"}, 2, "vantrel-board: cannot read '@/dir': Is a directory"},
+        {"a directory as the gold records", {"verify", "@/solved.txt", "@/solutions", "--gold", "@/dir"}, 2,
+         "vantrel-board: cannot read '@/dir': Is a directory"},
+        {"a text without its closing quote", {"check", "@/quote.txt"}, 1,
+         "@/quote.txt:2: x.name: a text without its closing quotation mark"},
+        {"a NUL byte in a text", {"check", "@/nul.txt"}, 1, "@/nul.txt:3: x.name: its text holds a NUL byte"},
+        {"a text that is not UTF-8", {"check", "@/utf8.txt"}, 1,
+         "@/utf8.txt:2: x.name: its text holds bytes that are not UTF-8 (at byte 7)"},
+        {"a setting given twice", {"check", "@/twice.txt"}, 1,
+         "@/twice.txt:4: x.levelText: set a second time (first on line 3)"},
+        {"control bytes in a refused line", {"check", "@/control.txt"}, 1,
+         "@/control.txt:4: Invalid leveltext line: \\x1b[2J"},
+        {"control bytes in a board's name", {"play", replay + "/yard.txt", "yard.\x1b[2J"}, 2,
+         "vantrel-board: no board 'yard.\\x1b[2J' in " + replay + "/yard.txt"},
+        {"a level source that is a directory", {"levels", "@/src", "@/leveldata.txt"}, 2,
+         "vantrel-board: cannot read '@/src/legend.txt': Is a directory", {"@/leveldata.txt", "@/leveldata.txt.new"}},
+        {"level text written over a directory", {"levels", levels, "@/dir"}, 2,
+         "vantrel-board: cannot write '@/dir': Is a directory", {"@/dir.new"}},
+        {"level text on a full disk", {"levels", levels, "@/leveldata.txt"}, 2,
+         "vantrel-board: cannot write '@/leveldata.txt': File too large", {"@/leveldata.txt", "@/leveldata.txt.new"},
+         false, 4096},
+        {"a solution of no board", {"verify", "@/solved.txt", "@/solutions"}, 1,
+         "@/solutions/yard.gone.txt: no board 'yard.gone' in @/solved.txt", {}, true},
+        {"gold records written over a directory", {"gold", "@/solved.txt", "@/solutions", "@/dir"}, 2,
+         "vantrel-board: cannot write '@/dir': Is a directory", {"@/dir.new"}, true},
+    };
+    auto at = [](std::string text, const std::string& root) {
+        for (size_t i = text.find('@'); i != std::string::npos; i = text.find('@', i + root.size())) {
+            text.replace(i, 1, root);
+        }
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.playsBoards && !haveData) {
+            continue;
+        }
+        const fs::path root = fs::temp_directory_path() / "vantrel-board-broken";
+        fs::remove_all(root);
+        fs::create_directories(root / "dir");
+        fs::create_directories(root / "solutions");
+        fs::copy_file(replay + "/solved.txt", root / "solved.txt");
+        for (const char* board : {"yard.fall.txt", "yard.pull.txt"}) {
+            fs::copy_file(replay + "/solutions/" + board, root / "solutions" / board);
+        }
+        fs::copy_file(replay + "/solutions/yard.pull.txt", root / "solutions/yard.gone.txt");
+        for (const auto& [name, text] : texts) {
+            std::ofstream(root / name, std::ios::binary) << text;
+        }
+        fs::create_directories(root / "src/legend.txt");
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) {
+            args.push_back(at(a, root.string()));
+        }
+        std::ostringstream out, err;
+        int status = -1;
+        if (c.fileSizeLimit) {
+            // Writing past the limit fails as it would on a full disk.
+            rlimit saved;
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit limited = saved;
+            limited.rlim_cur = c.fileSizeLimit;
+            void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limited);
+            status = runCommandLine(args, out, err);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, previous);
+        } else {
+            status = runCommandLine(args, out, err);
+        }
+        EXPECT_EQ(status, c.status) << out.str() << err.str();
+        const std::string expected = at(c.line, root.string());
+        const std::string& printed = c.status == 1 ? out.str() : err.str();
+        EXPECT_NE(("\n" + printed).find("\n" + expected + "\n"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+        for (const std::string& path : c.absent) {
+            EXPECT_FALSE(fs::exists(at(path, root.string()))) << at(path, root.string());
+        }
+        fs::remove_all(root);
     }
 }
 

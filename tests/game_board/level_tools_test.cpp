@@ -94,8 +94,8 @@ std::string text(const std::map<std::string, std::string>& settings) {
 std::string problemsOf(const std::map<std::string, std::string>& settings,
                        const std::optional<std::string>& pictures = std::nullopt) {
     std::string out;
-    for (const std::string& p : checkLevelText(text(settings), pictures)) {
-        out += p + "\n";
+    for (const LevelProblem& p : checkLevelText(text(settings), pictures)) {
+        out += p.in("FILE") + "\n";
     }
     return out;
 }
@@ -146,7 +146,7 @@ TEST(LevelCheck, RefusesEachFaultNamingLevelBoardAndCell) {
         {"a text too long for its box", "startyard.start.boardText",
          "\"" + std::string(80, 'x') + "\"", {"startyard.start", "text line 1 has 80 characters"}},
         {"a text of too many lines", "shed.levelText", "\"1\\n2\\n3\\n4\\n5\\n6\"", {"shed", "6 lines"}},
-        {"a setting the game refuses", "shed.position", "(1)", {"line", "Invalid position text"}},
+        {"a setting the game refuses", "shed.position", "(1)", {"FILE:7: Invalid position text: (1)"}},
         {"a level without its place", "shed.position", "", {"shed", "no position"}},
         {"a board not named start first", "shed.start.boardText", "",
          {"shed.start", "no text"}},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/game_data/text_streams.h"
+#include "tests/tlib0/log_capture.h"
 #include "tlib0/cpp/exception.h"
 
 using namespace tovak;
@@ -83,10 +86,42 @@ TEST(LevelText, LineEndsBlankLinesAndRepeats) {
     data = parseLevelDataText("levelConnections = [('a', 'b')]\nlevelConnections = [('c', 'd')]\n");
     ASSERT_EQ(1u, data->mLevelConnections.size());
     EXPECT_EQ(BoardConnection("c", "d"), data->mLevelConnections.front());
-    // Blanks inside a level name are kept; the text of one character is empty.
-    data = parseLevelDataText("my level.name = x\nother.name = \t \n");
-    EXPECT_EQ("", data->mLevels.at("other")->mDisplayName);
-    EXPECT_EQ("", data->mLevels.at("my level")->mDisplayName);
+    // Blanks inside a level name are kept.
+    data = parseLevelDataText("my level.name = \"x\"\n");
+    EXPECT_EQ("x", data->mLevels.at("my level")->mDisplayName);
+}
+
+TEST(LevelText, TextsLoseOnlyTheQuotationMarksTheyHave) {
+    // A quotation mark that is missing is warned about, and no other
+    // character is dropped in its place.
+    const struct {
+        const char* value;
+        const char* text;
+        const char* warning;  // the end of the WARN line, or null for none
+    } cases[] = {
+        {"\"Start Yard\"", "Start Yard", nullptr},
+        {"\"\"", "", nullptr},
+        {"\"Start Yard", "Start Yard", "without its closing quotation mark: \"Start Yard"},
+        {"Start Yard\"", "Start Yard", "without its opening quotation mark: Start Yard\""},
+        {"Start Yard", "Start Yard", "without its quotation marks: Start Yard"},
+        {"\"", "", "without its closing quotation mark: \""},
+        {"x", "x", "without its quotation marks: x"},
+        {"\"a\x1b[1m", "a\x1b[1m", "without its closing quotation mark: \"a\\x1b[1m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        LogCapture log;
+        ref<LevelData> data = parseLevelDataText(std::string("L.name = ") + c.value + "\n");
+        EXPECT_EQ(c.text, data->mLevels.at("L")->mDisplayName);
+        const std::vector<std::string> lines = log.lines();
+        if (c.warning) {
+            ASSERT_EQ(1u, lines.size()) << log.text();
+            EXPECT_NE(std::string::npos, lines[0].find("[WARN] leveltext text ")) << lines[0];
+            EXPECT_EQ(std::string(c.warning), lines[0].substr(lines[0].size() - std::strlen(c.warning))) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << log.text();
+        }
+    }
 }
 
 TEST(LevelText, RejectsBadLinesAndKeys) {

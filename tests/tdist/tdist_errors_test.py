@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """vantrel-tdist's failures: each names the file and the reason, a truncated
-archive is called truncated, damaged entries fail cat and extract, and a
-failed pack or extract leaves no partial file behind.
+archive is called truncated, damaged entries fail cat and extract, a failed
+pack or extract leaves no partial file behind, extract never writes through a
+symbolic link and refuses what stands in its way before it writes anything,
+pack says which links to directories it skips, and control bytes reach the
+terminal escaped.
 
     tdist_errors_test.py --tool PATH
 """
@@ -31,6 +34,23 @@ def run(*args, cwd=None):
 
 def error_line(r):
     return r.stderr.decode(errors="replace")
+
+
+def tree_of(root):
+    """Every path below root (links not followed), with a file's bytes or a
+    link's target, so that a tree can be compared before and after."""
+    found = {}
+    for parent, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(parent, name)
+            rel = os.path.relpath(path, root)
+            if os.path.islink(path):
+                found[rel] = "link:" + os.readlink(path)
+            elif os.path.isdir(path):
+                found[rel] = "dir"
+            else:
+                found[rel] = open(path, "rb").read()
+    return found
 
 
 def parse_list(text):
@@ -142,6 +162,113 @@ def main():
         check(sorted(os.listdir(work)).count("x.tdist") == 1 and
               not any(n.startswith(".x.tdist") for n in os.listdir(work)), "a failed pack leaves no partial file",
               str(os.listdir(work)))
+
+        # Extraction refuses what stands in its way inside the target before
+        # it writes anything, never writes through a link, and removes what
+        # it wrote when an entry turns out damaged. Each case: what the
+        # target holds first, the line, and what the target holds after
+        # ("T" stands for the target, "A" for the archive).
+        three = os.path.join(work, "three")
+        os.makedirs(os.path.join(three, "ok"))
+        for name, text in (("a.txt", b"a\n"), ("ok/file.txt", b"inside\n"), ("z.txt", b"z\n")):
+            with open(os.path.join(three, name), "wb") as f:
+                f.write(text)
+        ok = os.path.join(work, "ok.tdist")
+        check(run(tool, "pack", three, ok).returncode == 0, "pack of three files")
+        ok_rows = parse_list(run(tool, "list", ok).stdout)
+        ok_bytes = open(ok, "rb").read()
+        late = os.path.join(work, "late.tdist")
+        data = bytearray(ok_bytes)
+        data[ok_rows["z.txt"][2] * BLOCK] ^= 0x01
+        with open(late, "wb") as f:
+            f.write(data)
+        outside = os.path.join(work, "outside")
+
+        def link_to_outside(t):
+            os.makedirs(t)
+            os.symlink("../outside", os.path.join(t, "ok"))
+
+        def link_as_file(t):
+            os.makedirs(t)
+            os.symlink("../outside/a.txt", os.path.join(t, "a.txt"))
+
+        def directory_as_file(t):
+            os.makedirs(os.path.join(t, "z.txt"))
+
+        def file_as_directory(t):
+            os.makedirs(t)
+            with open(os.path.join(t, "ok"), "wb") as f:
+                f.write(b"in the way")
+
+        def nothing(t):
+            pass
+
+        def a_file(t):
+            with open(t, "wb") as f:
+                f.write(b"not a directory")
+
+        extract_cases = [
+            ("a link to a directory inside the target", ok, link_to_outside,
+             "cannot extract entry 'ok/file.txt' of 'A': 'T/ok' is a symbolic link", {"ok": "link:../outside"}),
+            ("a link where a file belongs", ok, link_as_file,
+             "cannot extract entry 'a.txt' of 'A': 'T/a.txt' is a symbolic link", {"a.txt": "link:../outside/a.txt"}),
+            ("a directory where the last file belongs", ok, directory_as_file,
+             "cannot extract entry 'z.txt' of 'A': 'T/z.txt' is a directory", {"z.txt": "dir"}),
+            ("a file where a directory belongs", ok, file_as_directory,
+             "cannot extract entry 'ok/file.txt' of 'A': 'T/ok' is not a directory", {"ok": b"in the way"}),
+            ("a damaged last entry", late, nothing,
+             "entry 'z.txt' of 'A' is damaged: its contents do not match its digest", None),
+            ("a target that is a file", ok, a_file, "cannot create directory 'T': Not a directory", None),
+        ]
+        for number, (what, source, setup, line, after) in enumerate(extract_cases):
+            shutil.rmtree(outside, ignore_errors=True)
+            os.makedirs(outside)
+            with open(os.path.join(outside, "a.txt"), "wb") as f:
+                f.write(b"outside\n")
+            target = os.path.join(work, "target-%d" % number)
+            setup(target)
+            failing("extract with " + what, "extract", source, target,
+                    expect=line.replace("'A'", "'%s'" % source).replace("'T", "'" + target))
+            check(tree_of(outside) == {"a.txt": b"outside\n"}, what + ": nothing written outside the target",
+                  str(tree_of(outside)))
+            if after is None:
+                check(not os.path.isdir(target), what + ": no target directory left", str(os.path.exists(target)))
+            else:
+                check(tree_of(target) == after, what + ": the target as it was", str(tree_of(target)))
+        # A damaged entry after others into a target that holds files already:
+        # those stay, nothing else appears.
+        kept = os.path.join(work, "kept")
+        os.makedirs(kept)
+        with open(os.path.join(kept, "a.txt"), "wb") as f:
+            f.write(b"kept")
+        failing("extract of a damaged last entry", "extract", late, kept,
+                expect="entry 'z.txt' of '%s' is damaged: its contents do not match its digest" % late)
+        check(tree_of(kept) == {"a.txt": b"kept"}, "a damaged last entry leaves the target as it was",
+              str(tree_of(kept)))
+        whole = os.path.join(work, "whole")
+        check(run(tool, "extract", ok, whole).returncode == 0 and
+              tree_of(whole) == {"a.txt": b"a\n", "ok": "dir", "ok/file.txt": b"inside\n", "z.txt": b"z\n"},
+              "extract of a sound archive writes every file and nothing else", str(tree_of(whole)))
+
+        # pack says, one line each, which links to directories it skips.
+        linked = os.path.join(work, "linked")
+        shutil.copytree(three, linked)
+        os.symlink(outside, os.path.join(linked, "elsewhere"))
+        os.symlink("../ok", os.path.join(linked, "ok", "again"))
+        packed = os.path.join(work, "linked.tdist")
+        r = run(tool, "pack", linked, packed)
+        check(r.returncode == 0, "pack with links to directories", error_line(r))
+        check(sorted(error_line(r).splitlines()) ==
+              ["vantrel-tdist: skipped '%s': a symbolic link to a directory" % os.path.join(linked, name)
+               for name in ("elsewhere", "ok/again")], "pack names each link it skips", repr(error_line(r)))
+        check(sorted(parse_list(run(tool, "list", packed).stdout)) == ["a.txt", "ok/file.txt", "z.txt"],
+              "pack leaves out what the links lead to")
+
+        # Control bytes of the input are escaped in every line.
+        r = failing("cat of a name with control bytes", "cat", archive, "a\x1b[2Jb\x07",
+                    expect="no entry 'a\\x1b[2Jb\\x07' in '%s': invalid name 'a\\x1b[2Jb\\x07' in tepath: "
+                           "'a\\x1b[2Jb\\x07'" % archive)
+        check(not any(c < 0x20 for c in r.stderr[:-1]), "no control byte reaches the terminal", repr(r.stderr))
 
         check(not any("tovak::" in e or "Exception" in e for e in every_error), "no class names in any message",
               "\n".join(e for e in every_error if "tovak::" in e or "Exception" in e))

@@ -1,5 +1,6 @@
 // String helpers used all over the system: printf-style formatting into a
-// string, trimming, splitting, replacing, lower-casing, power-of-two test.
+// string, trimming, splitting, replacing, lower-casing, power-of-two test,
+// escaping outside bytes for one line of a log or a terminal.
 #pragma once
 
 #include <cstdarg>
@@ -31,5 +32,9 @@ std::string replaceAll(const std::string& source, const std::string& searched,
                        const std::string& replacement);
 void toLowerInPlace(char* text);
 bool isPowerOfTwo(uint32_t n);
+// Outside text (a network reply, a file's bytes) made safe for one line of a
+// log or a terminal: printable ASCII stays, a backslash is doubled, every
+// other byte becomes "\xNN".
+std::string escapeForLog(const std::string& text);
 
 }  // namespace tovak

@@ -1,12 +1,13 @@
 // vantrel-board's command line: play and verify.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -32,18 +33,22 @@ const char* const USAGE =
     "       vantrel-board levels SOURCE_DIR OUT_LEVELDATA\n"
     "       vantrel-board gold LEVELDATA SOLUTIONS_DIR OUT_GCFILE\n";
 
-// A whole file's text; io exception when it cannot be read.
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw io::FileNotFoundException(formatString("cannot read '%s'", path.c_str()));
+// The names of the solution files in a directory ("*.txt"), in order.
+std::vector<std::string> solutionFileNames(const std::string& directory) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 && it->is_regular_file(kind)) {
+            names.push_back(name);
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw io::IOException(formatString("cannot read '%s'", path.c_str()));
+    if (ec) {
+        throw io::IOException(formatString("cannot read directory '%s': %s", directory.c_str(), ec.message().c_str()));
     }
-    return text.str();
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct UsageError {
@@ -124,7 +129,7 @@ int play(const std::vector<std::string>& args, std::ostream& out) {
     Script script;
     if (!scriptPath.empty()) {
         try {
-            script = parseScript(readFile(scriptPath));
+            script = parseScript(readWholeFile(scriptPath));
         } catch (const ScriptException& e) {
             throw UsageError{scriptPath + ": " + e.getMessage()};
         }
@@ -154,7 +159,7 @@ int verify(const std::vector<std::string>& args, std::ostream& out) {
     }
     const bool checkGold = !goldPath.empty();
     if (checkGold) {
-        const std::string text = readFile(goldPath);
+        const std::string text = readWholeFile(goldPath);
         ref<Buffer> bytes(new Buffer(unsigned(text.size())));
         if (!text.empty()) {
             std::memcpy(bytes->data, text.data(), text.size());
@@ -173,7 +178,7 @@ int verify(const std::vector<std::string>& args, std::ostream& out) {
             Script script;
             bool ok = false;
             try {
-                script = parseScript(readFile(path.string()));
+                script = parseScript(readWholeFile(path.string()));
                 ok = true;
             } catch (const io::FileNotFoundException&) {
                 reason = "no solution (" + path.string() + " is missing)";
@@ -200,8 +205,19 @@ int verify(const std::vector<std::string>& args, std::ostream& out) {
             }
             if (!ok) {
                 ++failures;
-                out << key << ": " << reason << "\n";
+                out << escapeForLog(key + ": " + reason) << "\n";
             }
+        }
+    }
+    // A solution whose board is gone (renamed, or removed) is not left
+    // unnoticed.
+    for (const std::string& name : solutionFileNames(args[2])) {
+        const std::string key = name.substr(0, name.size() - 4);
+        if (!findBoard(data, key)) {
+            ++failures;
+            out << escapeForLog((std::filesystem::path(args[2]) / name).string() + ": no board '" + key + "' in " +
+                                args[1])
+                << "\n";
         }
     }
     return failures ? 1 : 0;
@@ -320,31 +336,44 @@ int solve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
 }
 
 // Writes a whole file (replacing it) only when its bytes change, so that
-// the build does not redo what depends on it.
+// the build does not redo what depends on it. The bytes go to "PATH.new"
+// first, which is renamed over PATH when complete and removed on every
+// failure.
 void writeFileIfChanged(const std::string& path, const std::string& text) {
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream old;
-            old << in.rdbuf();
-            if (old.str() == text) {
-                return;
-            }
+    try {
+        if (readWholeFile(path) == text) {
+            return;
         }
+    } catch (const io::IOException&) {
+        // Not there or not readable: written below, or the reason said there.
     }
     const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            throw io::IOException(formatString("cannot write '%s'", temporary.c_str()));
-        }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw io::IOException(formatString("cannot write '%s': %s", temporary.c_str(), std::strerror(errno)));
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        throw io::IOException(formatString("cannot write '%s'", path.c_str()));
+    auto failed = [&](int error) {
+        ::unlink(temporary.c_str());
+        throw io::IOException(formatString("cannot write '%s': %s", path.c_str(), std::strerror(error)));
+    };
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            failed(error);
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) {
+        failed(errno);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        failed(errno);
     }
 }
 
@@ -360,9 +389,9 @@ int check(const std::vector<std::string>& args, std::ostream& out) {
             throw UsageError{"unknown option '" + args[i] + "'"};
         }
     }
-    const std::vector<std::string> problems = checkLevelText(readFile(args[1]), pictures);
-    for (const std::string& p : problems) {
-        out << args[1] << ": " << p << "\n";
+    const std::vector<LevelProblem> problems = checkLevelText(readWholeFile(args[1]), pictures);
+    for (const LevelProblem& p : problems) {
+        out << escapeForLog(p.in(args[1])) << "\n";
     }
     return problems.empty() ? 0 : 1;
 }
@@ -375,12 +404,12 @@ int levels(const std::vector<std::string>& args, std::ostream& out) {
     try {
         text = compileLevelSources(args[1]);
     } catch (const LevelSourceException& e) {
-        out << args[1] << "/" << e.getMessage() << "\n";
+        out << escapeForLog(args[1] + "/" + e.getMessage()) << "\n";
         return 1;
     }
-    const std::vector<std::string> problems = checkLevelText(text, std::nullopt);
-    for (const std::string& p : problems) {
-        out << args[1] << ": " << p << "\n";
+    const std::vector<LevelProblem> problems = checkLevelText(text, std::nullopt);
+    for (const LevelProblem& p : problems) {
+        out << escapeForLog(p.in(args[1])) << "\n";
     }
     if (!problems.empty()) {
         return 1;
@@ -405,7 +434,7 @@ int gold(const std::vector<std::string>& args, std::ostream& out) {
                 const std::filesystem::path path = std::filesystem::path(args[2]) / (key + ".txt");
                 std::string reason;
                 try {
-                    Script script = parseScript(readFile(path.string()));
+                    Script script = parseScript(readWholeFile(path.string()));
                     const int count = script.endFrame >= 0 ? script.endFrame + 1 : script.lastEventFrame + 1 + 1200;
                     BoardSession session(environment, entry.second, PlayOptions());
                     session.runScript(script, count, true, nullptr);
@@ -424,7 +453,7 @@ int gold(const std::vector<std::string>& args, std::ostream& out) {
                     reason = "bad solution " + path.string() + ": " + e.getMessage();
                 }
                 ++failures;
-                out << key << ": " << reason << "\n";
+                out << escapeForLog(key + ": " + reason) << "\n";
             }
         }
     }
@@ -440,7 +469,43 @@ int gold(const std::vector<std::string>& args, std::ostream& out) {
 
 }  // namespace
 
-ref<LevelData> readLevelDataFile(const std::string& path) { return parseLevelDataText(readFile(path)); }
+std::string readWholeFile(const std::string& path) {
+    auto failure = [&](int error) { return formatString("cannot read '%s': %s", path.c_str(), std::strerror(error)); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            throw io::FileNotFoundException(failure(error));
+        }
+        throw io::IOException(failure(error));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw io::IOException(failure(EISDIR));
+    }
+    std::string text;
+    char piece[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw io::IOException(failure(error));
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(piece, size_t(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+ref<LevelData> readLevelDataFile(const std::string& path) { return parseLevelDataText(readWholeFile(path)); }
 
 ref<Board> findBoard(const ref<LevelData>& data, const std::string& key) {
     const size_t dot = key.find('.');
@@ -501,11 +566,11 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << USAGE;
         return 2;
     } catch (const UsageError& e) {
-        err << "vantrel-board: " << e.message << "\n" << USAGE;
+        err << "vantrel-board: " << escapeForLog(e.message) << "\n" << USAGE;
     } catch (const Exception& e) {
-        err << "vantrel-board: " << e.getMessage() << "\n";
+        err << "vantrel-board: " << escapeForLog(e.getMessage()) << "\n";
     } catch (const std::exception& e) {
-        err << "vantrel-board: " << e.what() << "\n";
+        err << "vantrel-board: " << escapeForLog(e.what()) << "\n";
     }
     return 2;
 }

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -6,6 +8,7 @@
 #include "tlib0/cpp/io/chain_filesystem.h"
 #include "tlib0/cpp/io/std_filesystem.h"
 #include "tlib0/cpp/io/tdist_filesystem.h"
+#include "tlib0/cpp/util.h"
 #include "tools/board/board_runner.h"
 
 namespace tovak::vantrel::board_runner {
@@ -46,7 +49,8 @@ RunnerEnvironment::RunnerEnvironment(const std::vector<std::string>& dataRoots) 
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "vantrel-board-XXXXXX").string();
     if (ec || !mkdtemp(pattern.data())) {
-        throw io::IOException("cannot make a temporary directory");
+        throw io::IOException(formatString("cannot make a temporary directory '%s': %s", pattern.c_str(),
+                                           ec ? ec.message().c_str() : std::strerror(errno)));
     }
     mScratch = pattern;
 

@@ -179,6 +179,10 @@ private:
     std::vector<std::string> mCellNames;
 };
 
+// A whole file's bytes. A failure says "cannot read 'PATH': " and the
+// system's reason: io::FileNotFoundException when the file is not there,
+// io::IOException otherwise (a directory, no permission, a read error).
+std::string readWholeFile(const std::string& path);
 // The level data of a file (InvalidArgumentException or an io exception on
 // failure).
 ref<LevelData> readLevelDataFile(const std::string& path);

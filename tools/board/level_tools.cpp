@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +11,7 @@
 #include "game/cpp/gameobjectlist/gameobjectlist.h"
 #include "game/cpp/io/level_text.h"
 #include "tlib0/cpp/util.h"
+#include "tools/board/board_runner.h"
 
 namespace tovak::vantrel::board_runner {
 
@@ -22,14 +22,58 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // Level sources
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw LevelSourceException(formatString("%s: cannot be read", path.string().c_str()));
+std::string readText(const fs::path& path) { return readWholeFile(path.string()); }
+
+// Where a text is not valid UTF-8: the offset of the first byte of the first
+// bad sequence, or npos when it is valid (overlong forms, surrogates and
+// code points past U+10FFFF are not).
+size_t invalidUtf8At(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t point = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            length = 2, point = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            length = 3, point = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            length = 4, point = c & 0x07;
+        } else {
+            return i;
+        }
+        if (text.size() - i < length) {
+            return i;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xc0) != 0x80) {
+                return i;
+            }
+            point = (point << 6) | (d & 0x3f);
+        }
+        const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
+            return i;
+        }
+        i += length;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::string::npos;
+}
+
+// What is wrong with the characters of a text, or nothing.
+std::string textCharacterFault(const std::string& text) {
+    if (text.find('\0') != std::string::npos) {
+        return "a NUL byte";
+    }
+    const size_t bad = invalidUtf8At(text);
+    if (bad != std::string::npos) {
+        return formatString("bytes that are not UTF-8 (at byte %zu)", bad + 1);
+    }
+    return std::string();
 }
 
 // The lines of a file without comments ("#" to the end of the line, unless
@@ -137,6 +181,10 @@ std::string textLine(const fs::path& file, int line, const std::string& value) {
     }
     if (value.find("\\n") != std::string::npos) {
         sourceError(file, line, "write one 'text:' line for each line of the box instead of \\n");
+    }
+    const std::string fault = textCharacterFault(value);
+    if (!fault.empty()) {
+        sourceError(file, line, "a text cannot hold " + fault);
     }
     return value;
 }
@@ -351,7 +399,7 @@ std::string compileLevelSources(const std::string& directory) {
         }
     }
     if (ec) {
-        throw LevelSourceException(directory + ": cannot be listed");
+        throw io::IOException(formatString("cannot read directory '%s': %s", directory.c_str(), ec.message().c_str()));
     }
     std::sort(files.begin(), files.end());
     std::vector<SourceLevel> levels;
@@ -396,24 +444,56 @@ std::string compileLevelSources(const std::string& directory) {
     return out.str();
 }
 
-std::vector<std::string> checkLevelText(const std::string& text, const std::optional<std::string>& picturesRoot) {
-    std::vector<std::string> problems;
-    auto problem = [&](const std::string& what) { problems.push_back(what); };
+std::string LevelProblem::in(const std::string& file) const {
+    return line > 0 ? formatString("%s:%d: %s", file.c_str(), line, what.c_str()) : file + ": " + what;
+}
+
+std::vector<LevelProblem> checkLevelText(const std::string& text, const std::optional<std::string>& picturesRoot) {
+    std::vector<LevelProblem> problems;
+    int lineNumber = 0;  // of the line being checked; 0 once the lines are done
+    auto problem = [&](const std::string& what) { problems.push_back(LevelProblem{lineNumber, what}); };
 
     // Line by line first, so that a line the game's parser refuses is named
-    // with its board; the good lines make the level set checked below.
+    // with its line and board; the good lines make the level set checked
+    // below.
     std::string good;
     std::set<std::string> positioned, tiled, badTiles, texted, placedLevels;
     std::map<std::string, std::string> texts;  // key -> text value
-    int lineNumber = 0;
-    for (const std::string& line : split(text, "\n")) {
+    std::map<std::string, int> settingLines;   // each setting's first line
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         ++lineNumber;
+        if (line.empty()) {
+            continue;  // the parser skips empty lines
+        }
         std::vector<std::string> pieces = split(line, "=");
         std::string key = pieces.empty() ? std::string() : trim(pieces[0], " \t\r\n");
+        std::vector<std::string> parts = split(key, ".");
+        // Texts are looked at before the parser, which takes a broken one
+        // with a warning.
+        const bool isText = (parts.size() == 2 && (parts[1] == "levelText" || parts[1] == "name")) ||
+                            (parts.size() == 3 && parts[1] != "boardLayout" && parts[2] == "boardText");
+        if (isText && pieces.size() == 2) {
+            const std::string value = trim(pieces[1], " \t\r\n");
+            const bool opens = !value.empty() && value.front() == '"';
+            const bool closes = value.size() >= 2 && value.back() == '"';
+            if (!opens || !closes) {
+                problem(key + ": a text without its " +
+                        (opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks"));
+                continue;
+            }
+            const std::string fault = textCharacterFault(value.substr(1, value.size() - 2));
+            if (!fault.empty()) {
+                problem(key + ": its text holds " + fault);
+                continue;
+            }
+        }
         try {
             parseLevelDataText(line + "\n");
         } catch (const Exception& e) {
-            std::vector<std::string> parts = split(key, ".");
             if (parts.size() == 3 && parts[2] == "boardTiles" && pieces.size() == 2) {
                 const std::string value = trim(pieces[1], " \t\r\n");
                 const std::string board = parts[0] + "." + parts[1];
@@ -427,12 +507,21 @@ std::vector<std::string> checkLevelText(const std::string& text, const std::opti
                     problem(board + ": " + e.getMessage());
                 }
             } else {
-                problem(formatString("line %d: %s", lineNumber, e.getMessage().c_str()));
+                problem(e.getMessage());
             }
             continue;
         }
+        // The game would take the last of two lines of one setting.
+        std::string setting;
+        for (const std::string& part : parts) {
+            setting += (setting.empty() ? "" : ".") + part;
+        }
+        const auto first = settingLines.emplace(setting, lineNumber);
+        if (!first.second) {
+            problem(formatString("%s: set a second time (first on line %d)", key.c_str(), first.first->second));
+            continue;
+        }
         good += line + "\n";
-        std::vector<std::string> parts = split(key, ".");
         if (parts.size() == 2 && parts[1] == "position") {
             placedLevels.insert(parts[0]);
         } else if (parts.size() == 3 && parts[1] == "boardLayout") {
@@ -446,6 +535,7 @@ std::vector<std::string> checkLevelText(const std::string& text, const std::opti
             texts[parts[0]] = trim(pieces[1], " \t\r\n");
         }
     }
+    lineNumber = 0;
     ref<LevelData> data = parseLevelDataText(good);
 
     // Texts that fit their box.

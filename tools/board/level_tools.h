@@ -22,11 +22,19 @@ TE_DEFINE_EXCEPTION(LevelSourceException, InvalidArgumentException,
 // describes the form).
 std::string compileLevelSources(const std::string& directory);
 
-// What the authoring check finds wrong with a level text, one message a
-// problem, each naming the level, the board and the cell where it has one.
-// picturesRoot: the directory holding "distdata/levels/%s.png", or none to
-// leave the pictures out.
-std::vector<std::string> checkLevelText(const std::string& text, const std::optional<std::string>& picturesRoot);
+// One fault the authoring check finds.
+struct LevelProblem {
+    int line = 0;      // the line of the level text it stands on (from 1), 0 for none
+    std::string what;  // names the level, the board and the cell where it has one
+
+    // "FILE:LINE: what", or "FILE: what" for a fault of no one line.
+    std::string in(const std::string& file) const;
+};
+
+// What the authoring check finds wrong with a level text, one problem a
+// fault. picturesRoot: the directory holding "distdata/levels/%s.png", or
+// none to leave the pictures out.
+std::vector<LevelProblem> checkLevelText(const std::string& text, const std::optional<std::string>& picturesRoot);
 
 // The largest text a description box shows, in lines and characters a line.
 constexpr int TEXT_LINES_MAX = 5;

@@ -34,6 +34,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -468,6 +470,11 @@ int pack(const std::string& dir, const std::string& archive, unsigned blockSize,
     for (; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
         std::error_code kind;
+        if (it->is_symlink(kind) && it->is_directory(kind)) {
+            std::fprintf(stderr, "%s: skipped '%s': a symbolic link to a directory\n", PROGRAM,
+                         escapeForLog(path.string()).c_str());
+            continue;
+        }
         if (it->is_directory(kind)) {
             directories.push_back(path);
             continue;
@@ -574,36 +581,307 @@ int cat(const std::string& path, const std::string& entryPath) {
     return 0;
 }
 
+// The names of an entry's path, '/' separated.
+std::vector<std::string> pathNames(const std::string& name) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        names.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) {
+            return names;
+        }
+        start = slash + 1;
+    }
+}
+
+// Why an entry cannot be extracted into the target directory, or nothing:
+// its name leaves the target, another entry is a file where it needs a
+// directory, or what already stands in the target is in the way (a symbolic
+// link anywhere on its path, a file where a directory belongs, a directory
+// where the file belongs) or cannot be written into.
+std::string extractionFault(const std::string& dir, const std::string& name, const std::set<std::string>& names) {
+    const std::vector<std::string> parts = pathNames(name);
+    bool leaves = tepath(name, &acceptAnyName).hasRootOrPrefix();
+    for (const std::string& part : parts) {
+        leaves = leaves || part.empty() || part == "." || part == "..";
+    }
+    if (leaves) {
+        return "its name leaves the target directory";
+    }
+    std::string prefix;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        prefix += (i ? "/" : "") + parts[i];
+        if (names.count(prefix)) {
+            return "its directory '" + prefix + "' is a file of the archive";
+        }
+    }
+    std::string deepest = dir;  // the last directory on the path that exists
+    std::string path = dir;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        path += "/" + parts[i];
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) {
+                break;
+            }
+            return "'" + path + "': " + systemError(errno);
+        }
+        const bool last = i + 1 == parts.size();
+        if (S_ISLNK(st.st_mode)) {
+            return "'" + path + "' is a symbolic link";
+        }
+        if (!last && !S_ISDIR(st.st_mode)) {
+            return "'" + path + "' is not a directory";
+        }
+        if (last && S_ISDIR(st.st_mode)) {
+            return "'" + path + "' is a directory";
+        }
+        if (!last) {
+            deepest = path;
+        }
+    }
+    if (::access(deepest.c_str(), W_OK | X_OK) != 0 && errno != ENOENT) {
+        return "'" + deepest + "' cannot be written: " + systemError(errno);
+    }
+    return std::string();
+}
+
+// The files of an extraction: each written under a temporary name in its
+// own directory, all of them moved to their names only when every entry has
+// been read and checked, and every temporary (and every directory made for
+// them) removed when that does not happen. Directories below the target are
+// opened a name at a time without following symbolic links, so nothing is
+// written through a link, even one that appears while the tool runs.
+class Extraction {
+public:
+    explicit Extraction(const std::string& dir) : mDir(dir) {}
+    ~Extraction() { rollBack(); }
+    Extraction(const Extraction&) = delete;
+    Extraction& operator=(const Extraction&) = delete;
+
+    // Makes the target directory (and what it needs above it) and opens it.
+    void open() {
+        std::vector<std::string> missing;
+        for (fs::path p = fs::path(mDir); !p.empty(); p = p.parent_path()) {
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(p, error)) || p == p.parent_path()) {
+                break;
+            }
+            missing.push_back(p.string());
+        }
+        std::error_code error;
+        fs::create_directories(mDir, error);
+        if (error) {
+            fail("cannot create directory '%s': %s", mDir.c_str(), error.message().c_str());
+        }
+        mMadeAbove = missing;
+        mTarget = ::open(mDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (mTarget < 0) {
+            fail("cannot write into '%s': %s", mDir.c_str(), systemError(errno).c_str());
+        }
+    }
+
+    // Writes an entry's checked bytes under a temporary name beside it.
+    void write(const Archive& archive, const std::string& name, const tdistfs_v1::TdistEntry& entry) {
+        const std::vector<std::string> parts = pathNames(name);
+        const int parent = directoryOf(parts, true);
+        Pending pending{name, parts.back(), std::string()};
+        int fd = -1;
+        for (int attempt = 0; fd < 0; ++attempt) {
+            pending.temporary = "." + parts.back() + "." + randomSuffix();
+            fd = ::openat(parent, pending.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+                const int error = errno;
+                ::close(parent);
+                fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
+            }
+        }
+        mPending.push_back(pending);
+        auto put = [&](const char* data, size_t size) {
+            while (size > 0) {
+                const ssize_t n = ::write(fd, data, size);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    const int error = n < 0 ? errno : ENOSPC;
+                    ::close(fd);
+                    ::close(parent);
+                    fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
+                }
+                data += n;
+                size -= size_t(n);
+            }
+        };
+        try {
+            readChecked(archive, name, entry, put);
+        } catch (...) {
+            ::close(fd);
+            ::close(parent);
+            throw;
+        }
+        const bool closed = ::close(fd) == 0;
+        const int error = errno;
+        ::close(parent);
+        if (!closed) {
+            fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
+        }
+    }
+
+    // Moves every written file to its name, in name order. A failure there
+    // says how many were moved; the others are removed.
+    void commit() {
+        for (size_t i = 0; i < mPending.size(); ++i) {
+            const Pending& pending = mPending[i];
+            std::string failure;
+            try {
+                const int parent = directoryOf(pathNames(pending.name), false);
+                struct stat st;
+                int error = 0;
+                if (::fstatat(parent, pending.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+                    error = EISDIR;
+                } else if (::renameat(parent, pending.temporary.c_str(), parent, pending.leaf.c_str()) != 0) {
+                    error = errno;
+                }
+                ::close(parent);
+                if (error) {
+                    failure = formatString("cannot write '%s': %s", targetPath(pending.name).c_str(),
+                                           systemError(error).c_str());
+                }
+            } catch (const ToolError& e) {
+                failure = e.what();
+            }
+            if (!failure.empty()) {
+                mPending.erase(mPending.begin(), mPending.begin() + long(i));
+                fail("%s (%s)", failure.c_str(), extractedSoFar(i).c_str());
+            }
+        }
+        mPending.clear();
+        mMade.clear();
+        mMadeAbove.clear();
+    }
+
+private:
+    struct Pending {
+        std::string name;       // the entry's name
+        std::string leaf;       // its last name
+        std::string temporary;  // the name it is written under, in the same directory
+    };
+
+    std::string targetPath(const std::string& name) const { return mDir + "/" + name; }
+
+    static std::string extractedSoFar(size_t count) {
+        return count == 0 ? std::string("nothing was extracted")
+                          : formatString("the %zu %s before it in name order %s extracted", count,
+                                         count == 1 ? "entry" : "entries", count == 1 ? "was" : "were");
+    }
+
+    static std::string randomSuffix() {
+        static std::mt19937 random{std::random_device()()};
+        static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::string suffix;
+        for (int i = 0; i < 8; ++i) {
+            suffix += LETTERS[random() % (sizeof LETTERS - 1)];
+        }
+        return suffix;
+    }
+
+    // The directory of an entry's file, opened a name at a time from the
+    // target without following links; made when missing if create is set.
+    // The caller closes it.
+    int directoryOf(const std::vector<std::string>& parts, bool create) {
+        int fd = ::dup(mTarget);
+        std::string path = mDir;
+        std::string relative;
+        for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+            path += "/" + parts[i];
+            relative += (i ? "/" : "") + parts[i];
+            if (create) {
+                if (::mkdirat(fd, parts[i].c_str(), 0777) == 0) {
+                    mMade.push_back(relative);
+                } else if (errno != EEXIST) {
+                    const int error = errno;
+                    ::close(fd);
+                    fail("cannot create directory '%s': %s", path.c_str(), systemError(error).c_str());
+                }
+            }
+            const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            struct stat st;
+            const bool link = next < 0 && ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            ::close(fd);
+            if (next < 0) {
+                fail("cannot write into '%s': %s", path.c_str(),
+                     link ? "it is a symbolic link" : systemError(error).c_str());
+            }
+            fd = next;
+        }
+        if (fd < 0) {
+            fail("cannot write into '%s': %s", mDir.c_str(), systemError(errno).c_str());
+        }
+        return fd;
+    }
+
+    void rollBack() {
+        for (const Pending& pending : mPending) {
+            try {
+                const int parent = directoryOf(pathNames(pending.name), false);
+                ::unlinkat(parent, pending.temporary.c_str(), 0);
+                ::close(parent);
+            } catch (const ToolError&) {
+            }
+        }
+        mPending.clear();
+        for (auto made = mMade.rbegin(); made != mMade.rend(); ++made) {
+            ::unlinkat(mTarget, made->c_str(), AT_REMOVEDIR);
+        }
+        mMade.clear();
+        if (mTarget >= 0) {
+            ::close(mTarget);
+            mTarget = -1;
+        }
+        for (const std::string& made : mMadeAbove) {
+            ::rmdir(made.c_str());
+        }
+        mMadeAbove.clear();
+    }
+
+    std::string mDir;
+    int mTarget = -1;
+    std::vector<Pending> mPending;        // written, not yet moved to their names
+    std::vector<std::string> mMade;       // directories made below the target, relative to it
+    std::vector<std::string> mMadeAbove;  // the target and its parents made for it, deepest first
+};
+
 int extract(const std::string& path, const std::string& dir) {
     Archive archive = openArchive(path);
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) {
-        fail("cannot create directory '%s': %s", dir.c_str(), error.message().c_str());
+    const auto& entries = archive.tdist->getEntries();
+    // Every entry is checked against the target before the first write.
+    std::set<std::string> names;
+    for (const auto& item : entries) {
+        names.insert(item.first);
     }
-    for (const auto& item : archive.tdist->getEntries()) {
-        const std::string& name = item.first;
-        tepath entry(name, &acceptAnyName);
-        bool leaves = entry.hasRootOrPrefix() || fs::path(name).is_absolute();
-        for (const fs::path& part : fs::path(name)) {
-            leaves = leaves || part == "..";
+    {
+        struct stat st;
+        if (::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            fail("cannot create directory '%s': %s", dir.c_str(), systemError(ENOTDIR).c_str());
         }
-        if (leaves) {
-            fail("cannot extract entry '%s' of '%s': its name leaves the target directory", name.c_str(),
-                 path.c_str());
-        }
-        const fs::path target = fs::path(dir) / fs::path(name);
-        fs::create_directories(target.parent_path(), error);
-        if (error) {
-            fail("cannot create directory '%s': %s", target.parent_path().c_str(), error.message().c_str());
-        }
-        if (fs::is_directory(target, error)) {
-            fail("cannot write '%s': %s", target.c_str(), systemError(EISDIR).c_str());
-        }
-        TemporaryFile out(target);
-        readChecked(archive, name, item.second, [&](const char* data, size_t size) { out.write(data, size); });
-        out.commit();
     }
+    for (const auto& item : entries) {
+        const std::string fault = extractionFault(dir, item.first, names);
+        if (!fault.empty()) {
+            fail("cannot extract entry '%s' of '%s': %s", item.first.c_str(), path.c_str(), fault.c_str());
+        }
+    }
+    Extraction extraction(dir);
+    extraction.open();
+    for (const auto& item : entries) {
+        extraction.write(archive, item.first, item.second);
+    }
+    extraction.commit();
     return 0;
 }
 
@@ -671,7 +949,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (...) {
-        std::fprintf(stderr, "%s: %s\n", PROGRAM, describeAny(std::current_exception()).c_str());
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, escapeForLog(describeAny(std::current_exception())).c_str());
     }
     return 1;
 }

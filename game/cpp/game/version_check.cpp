@@ -191,24 +191,6 @@ std::string downloadPageAddress(const VersionCheckSettings& settings) {
                         VERSION_SERVICE_PATH);
 }
 
-std::string escapeForLog(const std::string& text) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += char(c);
-        } else {
-            out += "\\x";
-            out += HEX[c >> 4];
-            out += HEX[c & 0xf];
-        }
-    }
-    return out;
-}
-
 int runVersionCheck(const VersionCheckSettings& settings, const Version& localVersion, const uint8_t versionHash[16]) {
     try {
         whileRunning([&] { TE_LOG(INFO)("local version: %s", localVersion.toString().c_str()); });

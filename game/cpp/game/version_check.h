@@ -55,10 +55,6 @@ VersionCheckSettings readVersionCheckSettings();
 std::string versionRequestAddress(const VersionCheckSettings& settings, const uint8_t versionHash[16]);
 std::string downloadPageAddress(const VersionCheckSettings& settings);
 
-// A reply's text made safe for one log line: printable ASCII stays, a
-// backslash is doubled, every other byte becomes "\xNN".
-std::string escapeForLog(const std::string& text);
-
 // One check on the calling thread: 0 after a completed comparison (or with
 // no service set), -1 after a refused or failed reply.
 int runVersionCheck(const VersionCheckSettings& settings, const Version& localVersion, const uint8_t versionHash[16]);

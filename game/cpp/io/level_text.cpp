@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tlib0/cpp/exception.h"
+#include "tlib0/cpp/log.h"
 #include "tlib0/cpp/util.h"
 
 namespace tovak {
@@ -18,12 +19,19 @@ bool enclosedIn(const std::string& value, char open, char close) {
 
 std::string inner(const std::string& value) { return value.substr(1, value.size() - 2); }
 
-// A quoted text without its first and last character.
+// A quoted text without its quotation marks. A quotation mark that is not
+// there is not dropped: a text without its closing one (or its opening one)
+// is taken to the end (from the start) of the value, with a warning.
 std::string parseText(const std::string& value) {
-    if (value.size() < 2) {
-        return std::string();
+    if (enclosedIn(value, '"', '"')) {
+        return inner(value);
     }
-    return inner(value);
+    const bool opens = !value.empty() && value.front() == '"';
+    const bool closes = value.size() >= 2 && value.back() == '"';
+    TE_LOG(WARN)("leveltext text without its %s: %s",
+                 opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks",
+                 escapeForLog(value).c_str());
+    return value.substr(opens ? 1 : 0, value.size() - (opens ? 1 : 0) - (closes ? 1 : 0));
 }
 
 float parseNumber(const std::string& value) { return float(atof(value.c_str())); }

@@ -121,7 +121,7 @@ def pieces_of(frames_, prefix):
 
 
 def play_solution(board):
-    return frames(pests, 'pests.' + board, '--script', os.path.join(fixtures, 'solutions', 'pests.%s.txt' % board))
+    return frames(pests, 'pests.' + board, '--script', os.path.join(fixtures, 'solutions', 'pests', 'pests.%s.txt' % board))
 
 
 out = play_solution('ant')
@@ -182,7 +182,7 @@ spinner = pieces_of(out, 'e_spinner')
 check('rotator: selected while held', any('SELECTED' in s[0]['flags'] for s in spinner) and
       'SELECTED' not in spinner[-1][0]['flags'])
 check('rotator: won in one move', out[-1]['victory'] and out[-1]['moves'] == 1)
-result = run('verify', pests, os.path.join(fixtures, 'solutions'))
+result = run('verify', pests, os.path.join(fixtures, 'solutions', 'pests'))
 check('verify pests: status 0', result.returncode == 0, result.stdout + result.stderr[-300:])
 
 # Blocks: bouncer, elevator and magic walls.
