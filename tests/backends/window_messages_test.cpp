@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "engine/cpp/win32/dx5_input/dx5_input.h"
 #include "engine/cpp/win32/win32_engine.h"
 #include "platform/input/direct_input.h"
+#include "platform/sys/quit_signals.h"
 #include "platform/window/event_translator.h"
 #include "platform/window/icon.h"
 #include "tests/backends/image_fixtures.h"
@@ -367,6 +369,24 @@ TEST(WindowMessages, AListenerRemovesItselfAndAnotherFromItsCall) {
     EXPECT_EQ(before.n, 2);
     EXPECT_EQ(remover.n, 1);
     EXPECT_EQ(after.n, 0);
+}
+
+// A quit signal ends the main loop at the engine's next update, the way
+// the window system's quit does, and says which signal it was.
+TEST(WindowMessages, AQuitSignalEndsTheEnginesUpdate) {
+    ref<Win32Engine> engine(new Win32Engine());
+    platform::sys::installQuitSignalHandlers();
+    platform::sys::clearQuitSignal();
+    EXPECT_NO_THROW(engine->update());
+    raise(SIGINT);
+    try {
+        engine->update();
+        ADD_FAILURE() << "no shut-down after SIGINT";
+    } catch (const NormalComponentShutdown& e) {
+        EXPECT_EQ(e.getMessage(), "signal SIGINT");
+    }
+    platform::sys::clearQuitSignal();
+    EXPECT_NO_THROW(engine->update());
 }
 
 TEST(WindowMessages, NoDisplayIsAClearInitializationError) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/direct_input.h"
+#include "platform/sys/quit_signals.h"
 #include "platform/window/window_thread.h"
 #include "platform/window/x_errors.h"
 #include "tlib0/cpp/exception.h"
@@ -103,6 +104,7 @@ void Win32Engine::reset() {
         return;
     }
     platform::window::setErrorReporter([](const std::string& line) { TE_LOG(WARN)("%s", line.c_str()); });
+    platform::window::setConnectionLostReporter([](const std::string& line) { TE_LOG(ERROR)("%s", line.c_str()); });
     mHiddenHwnd = 0;
     mActiveWindow = 0;
     mThread.reset(new WindowThread());
@@ -130,6 +132,9 @@ void Win32Engine::update() {
     updateClock();
     if (!mRunning.load()) {
         throw NormalComponentShutdown("");
+    }
+    if (const int signal = platform::sys::quitSignal()) {
+        throw NormalComponentShutdown(formatString("signal %s", platform::sys::quitSignalName(signal)));
     }
 }
 

@@ -89,7 +89,9 @@ public:
     // (kept when it runs already). No X display: InitializationException.
     void reset() override;
     // The close requests, the clock, the rate line; NormalComponentShutdown
-    // once the window thread got WM_QUIT.
+    // once the window thread got WM_QUIT, or once a quit signal came
+    // (platform/sys/quit_signals; the message is "signal SIGTERM" and so
+    // on).
     void update() override;
     // Destroys the engine's windows, then stops and joins the window
     // thread.
