@@ -92,6 +92,10 @@ void runSilent(int rate, bool stepped) {
 // Opens the default device of whichever SDL driver works; its audio thread
 // may call the mixer at once.
 bool openDevice(int rate, SDL_AudioDeviceID& opened, std::string& text) {
+    // SDL would otherwise take SIGINT and SIGTERM for its own quit event,
+    // which nothing here reads: the program handles them itself
+    // (platform/sys/quit_signals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         text = SDL_GetError();
         return false;

@@ -1,5 +1,6 @@
 #include "platform/sys/message_box.h"
 
+#include <SDL_hints.h>
 #include <SDL_messagebox.h>
 #include <dlfcn.h>
 
@@ -12,6 +13,7 @@ namespace platform::sys {
 namespace {
 
 typedef int (*ShowMessageBoxFunction)(const SDL_MessageBoxData* data, int* buttonId);
+typedef SDL_bool (*SetHintFunction)(const char* name, const char* value);
 
 constexpr int ANSWER_NO = 0;
 constexpr int ANSWER_YES = 1;
@@ -28,12 +30,19 @@ MessageBoxAnswerer& answerer() {
 
 // SDL's entry point, from the copy of SDL the process already has loaded or
 // from the shared library; null when there is none.
+// SDL is told first to leave the signal handlers alone: the program handles
+// SIGINT and SIGTERM itself (platform/sys/quit_signals).
 ShowMessageBoxFunction sdlShowMessageBox() {
     static ShowMessageBoxFunction function = [] {
         void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             return ShowMessageBoxFunction(nullptr);
         }
+        SetHintFunction setHint = reinterpret_cast<SetHintFunction>(::dlsym(library, "SDL_SetHint"));
+        if (!setHint) {
+            return ShowMessageBoxFunction(nullptr);
+        }
+        setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         return reinterpret_cast<ShowMessageBoxFunction>(::dlsym(library, "SDL_ShowMessageBox"));
     }();
     return function;

@@ -1,6 +1,7 @@
 #include "platform/window/x_errors.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,7 +13,9 @@ namespace {
 
 std::mutex gReporterMutex;
 ErrorReporter gReporter;
+ErrorReporter gConnectionLostReporter;
 std::atomic<unsigned long> gErrorCount{0};
+std::atomic<bool> gConnectionLost{false};
 std::once_flag gInstalled;
 
 int onXError(Display* display, XErrorEvent* error) {
@@ -35,15 +38,57 @@ int onXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+[[noreturn]] void onXIOError(Display* display) {
+    if (gConnectionLost.exchange(true)) {
+        // Another connection of this process failed first: its thread
+        // reports and ends the process.
+        for (;;) {
+            pause();
+        }
+    }
+    const std::string line = connectionLostLine(display ? DisplayString(display) : nullptr);
+    ErrorReporter reporter;
+    {
+        std::lock_guard<std::mutex> lock(gReporterMutex);
+        reporter = gConnectionLostReporter;
+    }
+    if (reporter) {
+        try {
+            reporter(line);
+        } catch (...) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    std::fflush(stderr);
+    _exit(X_CONNECTION_LOST_EXIT_STATUS);
+}
+
+int onXIOErrorHandler(Display* display) { onXIOError(display); }
+
 }  // namespace
+
+std::string connectionLostLine(const char* displayName) {
+    return std::string("lost the connection to the X server of display '") + (displayName ? displayName : "") +
+           "' (the server ended or the session closed): the program ends";
+}
 
 void setErrorReporter(ErrorReporter reporter) {
     std::lock_guard<std::mutex> lock(gReporterMutex);
     gReporter = reporter;
 }
 
+void setConnectionLostReporter(ErrorReporter reporter) {
+    std::lock_guard<std::mutex> lock(gReporterMutex);
+    gConnectionLostReporter = reporter;
+}
+
 void installXErrorHandler() {
-    std::call_once(gInstalled, [] { XSetErrorHandler(&onXError); });
+    std::call_once(gInstalled, [] {
+        XSetErrorHandler(&onXError);
+        XSetIOErrorHandler(&onXIOErrorHandler);
+    });
 }
 
 unsigned long xErrorCount() { return gErrorCount.load(); }

@@ -1,6 +1,7 @@
 // engine-demo under the test command's X server: its window, a screenshot
 // of what it draws, input sent by xdotool as the input driver reports it,
-// a window manager's close request and Escape.
+// a window manager's close request, Escape and the quit signals; and under
+// an X server of the test's own that goes away.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "tests/backends/display_expected.h"
+#include "tests/own_x_server.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
 #include "tests/xwd_screenshot.h"
@@ -38,7 +40,10 @@ std::string readFile(const std::string& path) {
 
 class Demo {
 public:
-    Demo(const std::string& dir, const std::vector<std::string>& args) : mOut(dir + "/out.txt") {
+    // environment: "NAME=value" entries that replace ours of that name.
+    Demo(const std::string& dir, const std::vector<std::string>& args,
+         const std::vector<std::string>& environment = {})
+        : mOut(dir + "/out.txt") {
         std::vector<std::string> all = {DEMO};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -49,7 +54,20 @@ public:
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
         posix_spawn_file_actions_addopen(&actions, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawnp(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            bool replaced = false;
+            for (const std::string& mine : environment) {
+                replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+            }
+            if (!replaced) env.push_back(entry);
+        }
+        env.insert(env.end(), environment.begin(), environment.end());
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        if (posix_spawnp(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             mPid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -61,6 +79,7 @@ public:
         }
     }
     std::string output() const { return readFile(mOut); }
+    void signal(int number) { kill(mPid, number); }
     bool waitForOutput(const std::string& text, int ms = 20000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -229,4 +248,40 @@ TEST_F(E2eEngineDemo, EscapeEndsIt) {
     EXPECT_NE(out.find("event keyboard 'esc' 1 "), std::string::npos) << out;
     EXPECT_EQ(out.find("close request"), std::string::npos);
     EXPECT_NE(out.find("window thread joined"), std::string::npos);
+}
+
+TEST_F(E2eEngineDemo, QuitSignalsEndItInOrder) {
+    const struct Case {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Demo demo(dir.path(), {});
+        ASSERT_TRUE(demo.waitForOutput("ready")) << demo.output() << readFile(dir / "err.txt");
+        demo.signal(c.signal);
+        EXPECT_EQ(demo.wait(2000), 128 + c.signal) << demo.output();
+        std::string out = demo.output();
+        for (const std::string& line :
+             {std::string("shutting down: signal ") + c.name, std::string("window thread joined"),
+              std::string("engine-demo: done")}) {
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        }
+    }
+}
+
+TEST_F(E2eEngineDemo, ALostXServerEndsItWithOneErrorLine) {
+    OwnXServer server;
+    ASSERT_TRUE(server.running()) << "no Xvfb of the test's own";
+    Demo demo(dir.path(), {}, {"DISPLAY=" + server.name()});
+    ASSERT_TRUE(demo.waitForOutput("ready")) << demo.output() << readFile(dir / "err.txt");
+    server.stop();
+    EXPECT_EQ(demo.wait(20000), 1) << "an exit status, not a crash or a hang\n" << readFile(dir / "err.txt");
+    const std::string err = readFile(dir / "err.txt");
+    size_t errors = 0;
+    for (size_t at = err.find("[ERROR]"); at != std::string::npos; at = err.find("[ERROR]", at + 1)) ++errors;
+    EXPECT_EQ(errors, 1u) << err;
+    EXPECT_NE(err.find("[ERROR] lost the connection to the X server of display '" + server.name() + "'"),
+              std::string::npos)
+        << err;
 }

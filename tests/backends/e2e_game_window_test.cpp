@@ -84,9 +84,11 @@ TEST(E2eGameWindow, OpensItsWindowAndEndsOnACloseRequest) {
         EXPECT_EQ(a.width, 800);
         EXPECT_EQ(a.height, 600);
         // The icons of "distdata/small.ico" and "distdata/big.ico", set
-        // once the window is there.
+        // one after the other once the window is there: the property is
+        // read until it holds both (the small one alone is 258 items).
+        const unsigned long bothIcons = 2u + 16 * 16 + 2u + 32 * 32;
         unsigned long items = 0;
-        for (int i = 0; i < 3000 && items == 0; ++i) {
+        for (int i = 0; i < 3000 && items != bothIcons; ++i) {
             Atom type;
             int format;
             unsigned long after = 0;
@@ -94,9 +96,9 @@ TEST(E2eGameWindow, OpensItsWindowAndEndsOnACloseRequest) {
             XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 16, False, XA_CARDINAL, &type,
                                &format, &items, &after, &data);
             if (data) XFree(data);
-            if (items == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (items != bothIcons) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_EQ(items, 2u + 16 * 16 + 2u + 32 * 32);
+        EXPECT_EQ(items, bothIcons);
     }
     // The close handler is set just after the icons: a request that comes
     // before it is ignored, so it is sent again until the program ends.

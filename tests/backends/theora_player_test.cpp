@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/cpp/sound/fmod_sound/fmod_sound.h"
@@ -39,6 +40,41 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The pages of an Ogg file that the filter keeps, in their order.
+std::string keepPages(const std::string& bytes, const std::function<bool(ogg_page&)>& keep) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    std::string kept;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) > 0) {
+        if (keep(page)) {
+            kept.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+            kept.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+        }
+    }
+    ogg_sync_clear(&sync);
+    return kept;
+}
+
+// The file without its Theora stream: what is left is Vorbis alone.
+std::string withoutVideo(const std::string& bytes) {
+    int video = -1;
+    return keepPages(bytes, [&](ogg_page& page) {
+        if (ogg_page_bos(&page) && page.body_len > 7 && std::memcmp(page.body, "\x80theora", 7) == 0) {
+            video = ogg_page_serialno(&page);
+        }
+        return ogg_page_serialno(&page) != video;
+    });
+}
+
+// The header pages alone (granule position 0): streams without a frame.
+std::string headersOnly(const std::string& bytes) {
+    return keepPages(bytes, [](ogg_page& page) { return ogg_page_granulepos(&page) == 0; });
 }
 
 ref<io::IStream> streamOf(const std::string& bytes) {
@@ -94,6 +130,7 @@ protected:
             std::vector<null_display::StaticImageRecord> images;
             if (!frame.entries.empty()) images = frame.entries[0].images;
             if (enabled) {
+                ++shows;
                 EXPECT_EQ(images.size(), 1u);
                 if (shown.empty() || shown.back().number != player->getCurrentFrameNumber()) {
                     shown.push_back(Shown{player->getCurrentFrameNumber(), player->getCurrentFrameTime(), now - start});
@@ -112,6 +149,9 @@ protected:
 
     void expectEveryFrameOnTime(double period) {
         ASSERT_FALSE(shown.empty());
+        // Each frame goes on show once; between frames the player gives
+        // back the wait instead of showing the same frame again.
+        EXPECT_EQ(shows, int(shown.size()));
         EXPECT_EQ(shown.front().number, 0);
         for (size_t i = 0; i < shown.size(); ++i) {
             EXPECT_EQ(shown[i].number, int(i)) << "frames are shown in order, none skipped";
@@ -130,6 +170,7 @@ protected:
     double start = -1.0;
     int firstWait = 0;
     int loudest = 0;
+    int shows = 0;
     std::vector<Shown> shown;
     ref<Image> picture;
 };
@@ -206,6 +247,16 @@ TEST_F(MoviePlayback, LateFramesAreSkipped) {
     EXPECT_EQ(player->step(), 0);
     EXPECT_EQ(player->getCurrentFrameNumber(), 0);
     EXPECT_TRUE(player->getVideoRoot()->isEnabled());
+    // Frame 0 is on show and frame 1 is due at 0.08 s: the wait, and the
+    // root is left as the caller left it.
+    player->getVideoRoot()->setEnabled(false);
+    for (double t : {0.041, 0.06, 0.079}) {
+        now = started + t;
+        EXPECT_EQ(player->step(), 20) << t;
+        EXPECT_FALSE(player->getVideoRoot()->isEnabled()) << t;
+    }
+    EXPECT_EQ(player->getCurrentFrameNumber(), 0);
+    now = started + 0.041;
     now += 0.21;  // a pause of 210 ms
     EXPECT_EQ(player->step(), 0);
     EXPECT_EQ(player->getCurrentFrameNumber(), 5);
@@ -241,31 +292,6 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
             EXPECT_EQ(e.getMessage(), "Theora pictures of 65536x65536 are too large.");
         }
     }
-    // A first page whose only packet goes on past it (one lacing value of
-    // 255) completes no packet: it names no stream (no unset packet is
-    // handed to the header decoders), so the file holds no movie.
-    {
-        std::string page("OggS\0\x02", 6);
-        page.append(8, '\0');                  // granule position
-        page.append("\x01\0\0\0", 4);          // serial number
-        page.append(4, '\0');                  // page sequence number
-        page.append(4, '\0');                  // checksum, set below
-        page.append("\x01\xff", 2);            // one segment of 255 bytes
-        page.append(255, '\x80');
-        ogg_page first;
-        first.header = reinterpret_cast<unsigned char*>(page.data());
-        first.header_len = 28;
-        first.body = first.header + 28;
-        first.body_len = 255;
-        ogg_page_checksum_set(&first);
-        ref<TheoraPlayer> unfinished(new TheoraPlayer(display.get(), driver.get()));
-        LogCapture log;
-        try {
-            unfinished->open(streamOf(page));
-        } catch (const InvalidArgumentException&) {
-        }
-        EXPECT_EQ(log.text().find("Theora"), std::string::npos) << log.text();
-    }
     // The fill function of an empty ring leaves the destination alone.
     ref<TheoraPlayer> empty(new TheoraPlayer(display.get(), driver.get()));
     std::vector<uint8_t> destination(TheoraPlayer::AUDIO_BUFFER_SIZE, 0xAB);
@@ -273,6 +299,73 @@ TEST_F(MoviePlayback, BrokenFilesAndTheAudioRing) {
               sound::StreamCallbackResult::NO_DATA);
     EXPECT_EQ(destination[0], 0xAB);
     EXPECT_EQ(destination.back(), 0xAB);
+}
+
+// A file that holds no movie is finished at once, with one warning that
+// names it and says why; a step changes nothing. A first page whose only
+// packet goes on past it (one lacing value of 255) completes no packet: it
+// names no stream, and no unset packet reaches the header decoders.
+TEST_F(MoviePlayback, FilesWithoutAMovieEndAtOnce) {
+    std::string unfinishedPage("OggS\0\x02", 6);
+    unfinishedPage.append(8, '\0');          // granule position
+    unfinishedPage.append("\x01\0\0\0", 4);  // serial number
+    unfinishedPage.append(4, '\0');          // page sequence number
+    unfinishedPage.append(4, '\0');          // checksum, set below
+    unfinishedPage.append("\x01\xff", 2);    // one segment of 255 bytes
+    unfinishedPage.append(255, '\x80');
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(unfinishedPage.data());
+    page.header_len = 28;
+    page.body = page.header + 28;
+    page.body_len = 255;
+    ogg_page_checksum_set(&page);
+
+    const std::string audioOnly = withoutVideo(readFile(FFMPEG_MOVIE));
+    ASSERT_GT(audioOnly.size(), 1000u);
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"a text file", "hello world\n", "it is not an Ogg file"},
+        {"an empty file", "", "it is not an Ogg file"},
+        {"Vorbis alone", audioOnly, "it holds no Theora video stream"},
+        {"a first page that completes no packet", unfinishedPage, "it holds no Theora video stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        ref<TheoraPlayer> player(new TheoraPlayer(display.get(), driver.get()));
+        player->setClock([this] { return now; });
+        ASSERT_NO_THROW(player->open(streamOf(c.bytes), "distdata/movie.ogg"));
+        EXPECT_TRUE(player->isRefused());
+        EXPECT_TRUE(player->isFinished());
+        EXPECT_EQ(player->step(), 0);
+        EXPECT_TRUE(player->isFinished());
+        EXPECT_FALSE(player->getVideoRoot()->isEnabled());
+        EXPECT_FALSE(player->hasStarted());
+        EXPECT_FALSE(player->hasSound());
+        const std::string text = log.text();
+        const std::string line = "[WARN] movie 'distdata/movie.ogg' is not played: " + std::string(c.reason);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find("[WARN]"), text.rfind("[WARN]")) << "one warning\n" << text;
+        EXPECT_EQ(text.find("is Theora"), std::string::npos) << text;
+    }
+
+    // Headers and no frame: the input ends, the sound plays out, and the
+    // player is finished without showing anything.
+    for (const std::string& file : {SILENT_MOVIE, FFMPEG_MOVIE}) {
+        SCOPED_TRACE(file);
+        shown.clear();
+        shows = 0;
+        ref<TheoraPlayer> player = makePlayer(headersOnly(readFile(file)));
+        EXPECT_FALSE(player->isRefused());
+        EXPECT_TRUE(player->hasVideo());
+        play(player.get());
+        EXPECT_TRUE(player->isFinished());
+        EXPECT_EQ(shows, 0);
+        EXPECT_LT(now, 105.0) << "ended at once, not after the pass limit";
+    }
 }
 
 // The decoder sets its output planes only once a picture has decoded; until

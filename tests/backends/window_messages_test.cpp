@@ -7,16 +7,21 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cpp/win32/dx5_input/dx5_input.h"
 #include "engine/cpp/win32/win32_engine.h"
 #include "platform/input/direct_input.h"
+#include "platform/sys/quit_signals.h"
 #include "platform/window/event_translator.h"
 #include "platform/window/icon.h"
 #include "tests/backends/image_fixtures.h"
@@ -280,6 +285,108 @@ TEST(WindowMessages, EngineQueuesCloseRequestsAndAcquiresThroughItsListeners) {
     EXPECT_EQ(engine->getFrameCount(), frames + 1);
     EXPECT_THROW(engine->destroyWindow(reinterpret_cast<HWND>(uintptr_t(0x1234))), SystemException);
     driver->shutdown();
+}
+
+// The display and the input driver remove themselves at shut-down and are
+// freed then: a message the window thread is handing them at that moment
+// must be over when the removal returns. Here a thread of the test plays
+// the window thread and feeds the window procedure without pause; each
+// listener's call lingers, so that the removal comes while it runs.
+TEST(WindowMessages, ARemovedListenerIsNeitherCalledNorStillInACall) {
+    ref<Win32Engine> engine(new Win32Engine());
+    struct Lingering : IWindowListener {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> removed{false};
+        std::atomic<int>* lateCalls = nullptr;
+        int calls = 0;  // the listener's own state, written in its calls
+        void handleMessage(HWND, uint32_t, uintptr_t, intptr_t) override {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++calls;
+            if (removed) ++*lateCalls;
+        }
+    };
+    std::atomic<int> lateCalls{0};
+    std::atomic<bool> stop{false};
+    std::thread windowThread([&] {
+        Message m;
+        m.message = WM_MOUSEMOVE;
+        while (!stop) {
+            engine->windowProc(m);
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        Lingering* listener = new Lingering;
+        listener->lateCalls = &lateCalls;
+        engine->addWindowListener(listener);
+        while (!listener->entered) {
+            std::this_thread::yield();
+        }
+        engine->removeWindowListener(listener);
+        listener->removed = true;
+        EXPECT_GE(listener->calls, 1);  // no call under way: its state is the caller's
+        delete listener;
+    }
+    stop = true;
+    windowThread.join();
+    EXPECT_EQ(lateCalls.load(), 0) << "a call went on after its listener's removal returned";
+}
+
+// A listener may remove itself, and others, from its own call: the call
+// that is under way on this thread is not waited for, and a listener
+// removed there is not called again.
+TEST(WindowMessages, AListenerRemovesItselfAndAnotherFromItsCall) {
+    ref<Win32Engine> engine(new Win32Engine());
+    struct Counter : IWindowListener {
+        int n = 0;
+        void handleMessage(HWND, uint32_t, uintptr_t, intptr_t) override { ++n; }
+    };
+    struct Remover : IWindowListener {
+        Win32Engine* engine = nullptr;
+        IWindowListener* other = nullptr;
+        int n = 0;
+        void handleMessage(HWND, uint32_t, uintptr_t, intptr_t) override {
+            ++n;
+            engine->removeWindowListener(other);
+            engine->removeWindowListener(this);
+        }
+    };
+    Counter before, after;
+    Remover remover;
+    remover.engine = engine.get();
+    remover.other = &after;
+    engine->addWindowListener(&before);
+    engine->addWindowListener(&remover);
+    engine->addWindowListener(&after);
+    std::thread windowThread([&] {
+        Message m;
+        m.message = WM_MOUSEMOVE;
+        engine->windowProc(m);
+        engine->windowProc(m);
+    });
+    windowThread.join();
+    EXPECT_EQ(before.n, 2);
+    EXPECT_EQ(remover.n, 1);
+    EXPECT_EQ(after.n, 0);
+}
+
+// A quit signal ends the main loop at the engine's next update, the way
+// the window system's quit does, and says which signal it was.
+TEST(WindowMessages, AQuitSignalEndsTheEnginesUpdate) {
+    ref<Win32Engine> engine(new Win32Engine());
+    platform::sys::installQuitSignalHandlers();
+    platform::sys::clearQuitSignal();
+    EXPECT_NO_THROW(engine->update());
+    raise(SIGINT);
+    try {
+        engine->update();
+        ADD_FAILURE() << "no shut-down after SIGINT";
+    } catch (const NormalComponentShutdown& e) {
+        EXPECT_EQ(e.getMessage(), "signal SIGINT");
+    }
+    platform::sys::clearQuitSignal();
+    EXPECT_NO_THROW(engine->update());
 }
 
 TEST(WindowMessages, NoDisplayIsAClearInitializationError) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/main/startup.h"
@@ -192,9 +193,12 @@ TEST_F(IntroMovie, APressOfAnySkipInputEndsItAndReachesNothingElse) {
 TEST_F(IntroMovie, AReleaseAloneDoesNotSkipAndTheMoviePlaysToItsEnd) {
     env.input->feed("keyboard", "enter", 0.1f, -1.0f);
     env.display->getScriptedPointer()->feed("button 0", 0.1f, 0.0f);
+    const uint32_t drawn = env.display->getFrameCount();
     show_movie();
-    // 0.6 s of 25 frames a second: every frame drawn by a pass of its own.
+    // 0.6 s of 25 frames a second: every frame drawn by a pass of its own,
+    // and only those passes draw (the first draw is the black window).
     EXPECT_GT(engine->frames, 15u);
+    EXPECT_EQ(env.display->getFrameCount() - drawn, 1u + 15u);
     EXPECT_EQ(queued(), 0u);
     EXPECT_FALSE(g_closeRequested);
     // The display kept only the movie's entry, its root off again.
@@ -212,6 +216,22 @@ TEST_F(IntroMovie, ACloseRequestEndsItAndStaysNoted) {
     g_closeRequested = false;
     engine->runCloseHandler();
     EXPECT_TRUE(g_closeRequested);
+}
+
+// A movie file that holds no movie (here a short text) ends the movie at
+// once, as a skip would: the start-up goes on.
+TEST_F(IntroMovie, AFileThatHoldsNoMovieEndsItAtOnce) {
+    {
+        std::ofstream out(env.work / INTRO_MOVIE_NAME, std::ios::binary | std::ios::trunc);
+        out << "hello world\n";
+    }
+    LogCapture log;
+    show_movie();
+    EXPECT_EQ(engine->frames, 1u);
+    EXPECT_FALSE(g_closeRequested);
+    EXPECT_NE(log.text().find("[WARN] movie 'distdata/movie.ogg' is not played: it is not an Ogg file"),
+              std::string::npos)
+        << log.text();
 }
 
 TEST_F(IntroMovie, AMissingMovieEndsTheStart) {

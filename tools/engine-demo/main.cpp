@@ -6,9 +6,12 @@
 // tone, and prints every input event the input driver and the window's
 // pointer deliver, one line each on the standard output:
 //     event DEVICE 'OBJECT' VALUE TIME
-// It ends on Escape, on a close request of the window, or after N frames;
-// once every component is shut down it prints "window thread joined" (when
-// it is) and, last, "engine-demo: done".
+// It ends on Escape, on a close request of the window, after N frames, or
+// on SIGTERM, SIGINT or SIGHUP (printing "shutting down: signal SIGTERM"
+// and so on; the exit status is then 128 + the signal's number); once
+// every component is shut down it prints "window thread joined" (when it
+// is) and, last, "engine-demo: done". When the X server goes away it logs
+// one ERROR line naming the display and ends with status 1.
 //
 // The scene, in window pixels from the top left: a red and white
 // checkerboard over (50, 50)-(250, 250), a green square over
@@ -31,6 +34,7 @@
 #include "engine/cpp/win32/wgl_video/wgl_video.h"
 #include "engine/cpp/win32/win32_engine.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/quit_signals.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/buffer_streams.h"
@@ -54,6 +58,16 @@ struct Options {
 
 Options gOptions;
 bool gCloseRequested = false;
+// Set when an update ended by NormalComponentShutdown (a quit signal).
+bool gShutdownRequested = false;
+
+void onShutdown(const NormalComponentShutdown& e) {
+    const std::string reason = e.getMessage().empty() ? "the window system quit" : e.getMessage();
+    TE_LOG(INFO)("shutting down: %s", reason.c_str());
+    std::printf("shutting down: %s\n", reason.c_str());
+    std::fflush(stdout);
+    gShutdownRequested = true;
+}
 
 void onWindowClose() {
     std::printf("close request\n");
@@ -236,18 +250,26 @@ void playMovie(IVideoDisplay* display, sound::ISoundDriver* soundDriver, IEngine
     entry->clear.clearDepth = false;
     ref<TheoraPlayer> player(new TheoraPlayer(display, soundDriver));
     ref<io::IStream> stream(new io::StdioFileStream(gOptions.movie, io::OpenMode::READ));
-    player->open(stream);
+    player->open(stream, gOptions.movie);
     entry->root = ref<IVideoRoot>(player->getVideoRoot().get());
     uint32_t shown = 0;
     double start = secondsSinceStart();
     do {
-        engine->update();
+        try {
+            engine->update();
+        } catch (const NormalComponentShutdown& e) {
+            onShutdown(e);
+            break;
+        }
         if (gCloseRequested) break;
         inputDriver->update();
         int wait = player->step();
-        if (wait == 0 && player->getVideoRoot()->isEnabled()) ++shown;
-        display->update();
-        player->getVideoRoot()->setEnabled(false);
+        // Drawn only in a pass that put a new frame on show.
+        if (player->getVideoRoot()->isEnabled()) {
+            ++shown;
+            display->update();
+            player->getVideoRoot()->setEnabled(false);
+        }
         if (wait) platform::sys::sleepMilliseconds(uint32_t(wait));
     } while (!player->isFinished());
     std::printf("movie: %u frames shown in %.2f s\n", shown, secondsSinceStart() - start);
@@ -293,8 +315,27 @@ int demoMain(AppArgs* /*args*/) {
     std::printf("window 0x%lx\n", static_cast<unsigned long>(toWindow(engine->getWindows().front())));
     std::fflush(stdout);
 
+    ComponentList components = {ref<IComponent>(engine.get()), ref<IComponent>(inputDriver.get()),
+                                ref<IComponent>(soundDriver.get()), ref<IComponent>(videoDriver.get()),
+                                ref<IComponent>(display.get())};
+    ref<ComponentMainLoop> loop(new ComponentMainLoop(components));
+    auto finish = [&] {
+        std::printf("typed '%s'\n", inputDriver->getText().c_str());
+        loop->shutdown();
+        loop = ref<ComponentMainLoop>();
+        if (!engine->getWindowThread()) {
+            std::printf("window thread joined\n");
+        }
+        std::printf("engine-demo: done\n");
+        std::fflush(stdout);
+        return 0;
+    };
+
     if (!gOptions.movie.empty()) {
         playMovie(display.get(), soundDriver.get(), engine.get(), inputDriver.get());
+        if (gShutdownRequested || gCloseRequested) {
+            return finish();
+        }
     }
 
     ISimple3DClassObject* factory = checked_cast<ISimple3DClassObject>(display->getClassObject(SIMPLE3D_CLASS_OBJECT_ID));
@@ -339,15 +380,16 @@ int demoMain(AppArgs* /*args*/) {
     std::printf("sound: %s\n", platform::sound::describeOutput().c_str());
     std::fflush(stdout);
 
-    ComponentList components = {ref<IComponent>(engine.get()), ref<IComponent>(inputDriver.get()),
-                                ref<IComponent>(soundDriver.get()), ref<IComponent>(videoDriver.get()),
-                                ref<IComponent>(display.get())};
-    ref<ComponentMainLoop> loop(new ComponentMainLoop(components));
     input::IInputDevice* keyboard = inputDriver->getDevice(input::INPUT_KEYBOARD);
     input::IInputObject* esc = keyboard->getObject("esc");
     bool shownReady = false;
     for (long frame = 0; gOptions.frames < 0 || frame < gOptions.frames; ++frame) {
-        loop->runOneLoop();
+        try {
+            loop->runOneLoop();
+        } catch (const NormalComponentShutdown& e) {
+            onShutdown(e);
+            break;
+        }
         if (!shownReady) {
             std::printf("ready\n");
             std::fflush(stdout);
@@ -370,22 +412,15 @@ int demoMain(AppArgs* /*args*/) {
         }
         platform::sys::sleepMilliseconds(5);
     }
-    std::printf("typed '%s'\n", inputDriver->getText().c_str());
     channel = ref<sound::IChannel>();
-    loop->shutdown();
-    loop = ref<ComponentMainLoop>();
-    if (!engine->getWindowThread()) {
-        std::printf("window thread joined\n");
-    }
-    std::printf("engine-demo: done\n");
-    std::fflush(stdout);
-    return 0;
+    return finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     XInitThreads();
+    platform::sys::installQuitSignalHandlers();
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--font" && i + 1 < argc) {
@@ -403,5 +438,8 @@ int main(int argc, char** argv) {
     info.name = "engine-demo";
     info.version = Version(1, 0, 0);
     int rc = runApplication(argc, argv, &info, &demoMain);
+    if (rc == 0 && platform::sys::quitSignal() != 0) {
+        return platform::sys::quitSignalExitStatus(platform::sys::quitSignal());
+    }
     return rc == 0 ? 0 : 1;
 }

@@ -69,7 +69,9 @@ TheoraPlayer::TheoraPlayer(IVideoDisplay* display, sound::ISoundDriver* soundDri
       mFrameRead(0),
       mFrameWrite(0),
       mAudioUsable(false),
-      mSizeReported(false) {
+      mSizeReported(false),
+      mRefused(false),
+      mCurrentShown(false) {
     if (!display) {
         throw NullPointerException("display");
     }
@@ -149,7 +151,7 @@ void TheoraPlayer::queuePages(int* count) {
     }
 }
 
-void TheoraPlayer::open(ref<io::IStream> stream) {
+void TheoraPlayer::open(ref<io::IStream> stream, const std::string& name) {
     if (!stream) {
         throw NullPointerException("stream");
     }
@@ -165,11 +167,13 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
 
     // 1. The beginning-of-stream pages name the logical streams.
     bool headersDone = false;
+    int pages = 0;
     while (!headersDone) {
         if (readInput() == 0) {
             break;
         }
         while (ogg_sync_pageout(&c.oy, &c.og) > 0) {
+            ++pages;
             if (!ogg_page_bos(&c.og)) {
                 if (c.theoraHeaders) ogg_stream_pagein(&c.to, &c.og);
                 if (c.vorbisHeaders) ogg_stream_pagein(&c.vo, &c.og);
@@ -194,6 +198,16 @@ void TheoraPlayer::open(ref<io::IStream> stream) {
                 ogg_stream_clear(&test);
             }
         }
+    }
+
+    // Without a video stream there is nothing to show: such a file ends at
+    // once instead of being stepped for ever.
+    if (!c.theoraHeaders) {
+        mRefused = true;
+        const std::string movie = name.empty() ? std::string("the movie") : "movie '" + name + "'";
+        TE_LOG(WARN)("%s is not played: %s", movie.c_str(),
+                     pages == 0 ? "it is not an Ogg file" : "it holds no Theora video stream");
+        return;
     }
 
     // 2. The remaining header packets.
@@ -420,6 +434,9 @@ void TheoraPlayer::copyFrame(Image* destination) {
 
 int TheoraPlayer::step() {
     Codec& c = *mCodec;
+    if (mRefused || !mStream) {
+        return 0;
+    }
     for (;;) {
         if (readInput() == 0) {
             c.endOfFile = true;
@@ -450,7 +467,12 @@ int TheoraPlayer::step() {
     }
     double elapsed = mStartTime == -1.0 ? 0.0 : now() - mStartTime;
     int next = (mFrameRead + 1) % VIDEO_SLOTS;
-    if (c.theoraHeaders && elapsed >= mFrames[mFrameRead].time && next != mFrameWrite) {
+    // The current frame goes on show once, when it is due; after that only a
+    // later frame that has fallen due is worth a pass.
+    const bool decoded = mFrameRead != mFrameWrite;
+    const bool currentDue = decoded && !mCurrentShown && elapsed >= mFrames[mFrameRead].time;
+    const bool laterDue = next != mFrameWrite && decoded && mFrames[next].time <= elapsed;
+    if (c.theoraHeaders && (currentDue || laterDue)) {
         for (;;) {
             next = (mFrameRead + 1) % VIDEO_SLOTS;
             if (next == mFrameWrite) {
@@ -464,15 +486,21 @@ int TheoraPlayer::step() {
         }
         mVideoRoot->setImage(mFrames[mFrameRead].picture);
         mVideoRoot->setEnabled(true);
+        mCurrentShown = true;
         return 0;
     }
     return halfFramePeriodMs(unsigned(c.ti.fps_numerator), unsigned(c.ti.fps_denominator));
 }
 
 bool TheoraPlayer::isFinished() {
+    if (mRefused) {
+        return true;
+    }
     bool audioEmpty = mAudioRead.load() == mAudioWrite.load();
     bool noLaterFrame = (mFrameRead + 1) % VIDEO_SLOTS == mFrameWrite;
-    return audioEmpty && noLaterFrame;
+    // No frame decoded, and none will come: the input has ended.
+    bool noFrameEver = mFrameRead == mFrameWrite && mCodec->endOfFile;
+    return audioEmpty && (noLaterFrame || noFrameEver);
 }
 
 sound::StreamCallbackResult::t TheoraPlayer::fillAudioBuffer(void* destination, int length) {

@@ -7,12 +7,16 @@
 // update the display, sleep for what step returned, until isFinished.
 //
 // A movie whose audio the sound driver cannot play (no Vorbis stream, or a
-// channel layout it refuses) plays without sound.
+// channel layout it refuses) plays without sound. A file that is not Ogg, or
+// holds no Theora stream, is no movie: open logs one WARN naming the file
+// and the reason, and the player is finished at once. A movie whose frames
+// never decode is finished once its input and its sound have ended.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <boost/function.hpp>
 
@@ -43,9 +47,11 @@ public:
     ~TheoraPlayer() override;
 
     // Reads the headers and prepares decoding and the sound stream. Once.
-    void open(ref<io::IStream> stream);
+    // name: the file's name for the log ("the movie" when empty).
+    void open(ref<io::IStream> stream, const std::string& name = std::string());
     // Milliseconds the caller may sleep; 0 when a frame was shown or the
-    // rings are still filling.
+    // rings are still filling. A frame is shown once: while it is on show
+    // and the next one is not due, step gives back the wait.
     int step();
     bool isFinished();
     ref<video::IStaticImageVideoRoot> getVideoRoot() { return mVideoRoot; }
@@ -57,6 +63,8 @@ public:
     int getCurrentFrameNumber() const;
     double getCurrentFrameTime() const;
     bool hasVideo() const;
+    // Whether open found no movie in the file (not Ogg, no Theora stream).
+    bool isRefused() const { return mRefused; }
     bool hasSound() const { return bool(mSoundStream); }
     bool hasStarted() const { return mStartTime != -1.0; }
     int getPictureWidth() const;
@@ -108,6 +116,10 @@ private:
     int mFrameWrite;
     bool mAudioUsable;
     bool mSizeReported;
+    bool mRefused;
+    // Whether the current frame (slot mFrameRead) has been handed to the
+    // video root.
+    bool mCurrentShown;
     Clock mClock;
 };
 

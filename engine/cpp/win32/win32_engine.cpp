@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/direct_input.h"
+#include "platform/sys/quit_signals.h"
 #include "platform/window/window_thread.h"
 #include "platform/window/x_errors.h"
 #include "tlib0/cpp/exception.h"
@@ -87,13 +88,23 @@ void Win32Engine::reset() {
     mFrameCount = 0;
     mRunning = true;
     {
-        std::lock_guard<std::mutex> lock(mListenerMutex);
+        std::unique_lock<std::mutex> lock(mListenerMutex);
         mListeners.clear();
+        // No listener is called from here on: the calls under way end first.
+        mListenerCallEnded.wait(lock, [this] {
+            for (const ListenerCall& call : mListenerCalls) {
+                if (call.thread != std::this_thread::get_id()) {
+                    return false;
+                }
+            }
+            return true;
+        });
     }
     if (mThread && mThread->isRunning()) {
         return;
     }
     platform::window::setErrorReporter([](const std::string& line) { TE_LOG(WARN)("%s", line.c_str()); });
+    platform::window::setConnectionLostReporter([](const std::string& line) { TE_LOG(ERROR)("%s", line.c_str()); });
     mHiddenHwnd = 0;
     mActiveWindow = 0;
     mThread.reset(new WindowThread());
@@ -121,6 +132,9 @@ void Win32Engine::update() {
     updateClock();
     if (!mRunning.load()) {
         throw NormalComponentShutdown("");
+    }
+    if (const int signal = platform::sys::quitSignal()) {
+        throw NormalComponentShutdown(formatString("signal %s", platform::sys::quitSignalName(signal)));
     }
 }
 
@@ -192,7 +206,7 @@ intptr_t Win32Engine::windowProc(const Message& m) {
             }
             listener = mListeners[i];
         }
-        listener->handleMessage(toHwnd(m.window), m.message, m.wParam, m.lParam);
+        callListener(listener, m);
     }
     switch (m.message) {
         case WM_CLOSE: {
@@ -294,23 +308,66 @@ void Win32Engine::addWindowListener(IWindowListener* listener) {
     WindowHandle active = mActiveWindow.load();
     if (active != 0 && mThread) {
         mThread->post([this, listener, active] {
-            {
-                std::lock_guard<std::mutex> lock(mListenerMutex);
-                if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end()) {
-                    return;
-                }
-            }
-            listener->handleMessage(toHwnd(active), WM_ACTIVATE, makeWParam(WA_ACTIVE, 0), 0);
+            Message m;
+            m.window = active;
+            m.message = WM_ACTIVATE;
+            m.wParam = makeWParam(WA_ACTIVE, 0);
+            callListener(listener, m);
         });
     }
 }
 
+bool Win32Engine::callListener(IWindowListener* listener, const Message& m) {
+    {
+        std::lock_guard<std::mutex> lock(mListenerMutex);
+        // Looked up under the lock that removal takes: a listener removed
+        // before this point is not called.
+        if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end()) {
+            return false;
+        }
+        mListenerCalls.push_back(ListenerCall{listener, std::this_thread::get_id()});
+    }
+    // The call is struck off however it ends.
+    struct Struck {
+        Win32Engine* engine;
+        IWindowListener* listener;
+        ~Struck() {
+            {
+                std::lock_guard<std::mutex> lock(engine->mListenerMutex);
+                auto& calls = engine->mListenerCalls;
+                for (auto it = calls.begin(); it != calls.end(); ++it) {
+                    if (it->listener == listener && it->thread == std::this_thread::get_id()) {
+                        calls.erase(it);
+                        break;
+                    }
+                }
+            }
+            engine->mListenerCallEnded.notify_all();
+        }
+    } struck{this, listener};
+    listener->handleMessage(toHwnd(m.window), m.message, m.wParam, m.lParam);
+    return true;
+}
+
+bool Win32Engine::calledElsewhere(IWindowListener* listener) const {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const ListenerCall& call : mListenerCalls) {
+        if (call.listener == listener && call.thread != self) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Win32Engine::removeWindowListener(IWindowListener* listener) {
-    std::lock_guard<std::mutex> lock(mListenerMutex);
+    std::unique_lock<std::mutex> lock(mListenerMutex);
     auto it = std::find(mListeners.begin(), mListeners.end(), listener);
     if (it != mListeners.end()) {
         mListeners.erase(it);
     }
+    // A call that began before the removal may still be running on the
+    // window thread: the listener is the caller's to free once it ends.
+    mListenerCallEnded.wait(lock, [&] { return !calledElsewhere(listener); });
 }
 
 void Win32Engine::setIcons(io::IStream* smallIcon, io::IStream* bigIcon) {

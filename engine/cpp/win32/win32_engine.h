@@ -10,11 +10,13 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -87,7 +89,9 @@ public:
     // (kept when it runs already). No X display: InitializationException.
     void reset() override;
     // The close requests, the clock, the rate line; NormalComponentShutdown
-    // once the window thread got WM_QUIT.
+    // once the window thread got WM_QUIT, or once a quit signal came
+    // (platform/sys/quit_signals; the message is "signal SIGTERM" and so
+    // on).
     void update() override;
     // Destroys the engine's windows, then stops and joins the window
     // thread.
@@ -108,6 +112,10 @@ public:
     void destroyWindow(HWND window);
     void addExternalHwnd(HWND window);
     void addWindowListener(IWindowListener* listener);
+    // Once it returns, the listener is not called again and no call of it is
+    // under way on another thread: the caller may free it. On the thread
+    // that is calling it (a listener that removes itself or another from
+    // its call) it does not wait for that call.
     void removeWindowListener(IWindowListener* listener);
     // Reads both icon files and gives them to every engine window (and to
     // those made later). The caller keeps and closes the streams.
@@ -131,6 +139,12 @@ public:
 
 private:
     void updateClock();
+    // Calls the listener unless it was removed, and counts the call as under
+    // way meanwhile; false when it was not called.
+    bool callListener(IWindowListener* listener, const platform::window::Message& message);
+    // Whether a call of the listener is under way on another thread than
+    // this one; mListenerMutex held.
+    bool calledElsewhere(IWindowListener* listener) const;
 
     static Win32Engine* sInstance;
 
@@ -141,9 +155,17 @@ private:
     float mLastUpdateTime = 0.0f;
     uint32_t mFrameCount = 0;
     std::atomic<bool> mRunning{true};
-    // Read on the window thread for every message.
+    // Read on the window thread for every message. A listener is called
+    // outside the lock, with its call listed meanwhile; removal waits for
+    // the calls of the listener on other threads to end.
+    struct ListenerCall {
+        IWindowListener* listener;
+        std::thread::id thread;
+    };
     std::mutex mListenerMutex;
     std::vector<IWindowListener*> mListeners;
+    std::vector<ListenerCall> mListenerCalls;
+    std::condition_variable mListenerCallEnded;
     std::vector<HWND> mHwnds;
     std::vector<HWND> mExternalHwnds;
     ref<delegate::DelegateManager> mCloseRequests;

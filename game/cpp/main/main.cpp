@@ -5,10 +5,14 @@
 // error ends it; then the shut-down and the profile dump.
 //
 // The exit status is 0 after the player quit (or closed the window during
-// the movie) and the runner's non-zero result after an error that ended the
-// game; the log holds the error with its causes. A failure before the main
-// loop ran is also told on the standard error stream in one line, for a
-// player who does not read logs.
+// the movie), 128 + the signal's number after SIGTERM, SIGINT or SIGHUP
+// ended the game (the engine's update reads the signal, and the game ends
+// as after a quit: the components shut down, the profile dump is logged),
+// and the runner's non-zero result after an error that ended the game; the
+// log holds the error with its causes. A failure before the main loop ran
+// is also told on the standard error stream in one line, for a player who
+// does not read logs. When the X server goes away the window layer logs
+// one ERROR line and ends the process (platform/window/x_errors).
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include "game/cpp/media/media.h"
 #include "game/cpp/media/media_globals.h"
 #include "platform/sys/heap.h"
+#include "platform/sys/quit_signals.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
@@ -73,6 +78,15 @@ void set_icons() {
     bigIcon->close();
 }
 
+// An orderly end asked for by a quit, a quit signal or the window system:
+// the components shut down in reverse order, then the profile dump.
+void shut_down(const engine::NormalComponentShutdown& reason, engine::ComponentMainLoop& loop) {
+    TE_LOG(INFO)("shutting down: %s",
+                 reason.getMessage().empty() ? "the window system quit" : reason.getMessage().c_str());
+    loop.shutdown();
+    TE_LOG(INFO)("profile dump:\n%s", getProfileReport().c_str());
+}
+
 // The current exception in one line: its type, its message and its causes'.
 std::string describeCurrentException() {
     try {
@@ -97,7 +111,19 @@ int game_main(AppArgs* /*args*/) {
         init_system();
         set_icons();
         startVersionCheck();
-        show_movie();
+        try {
+            show_movie();
+        } catch (const engine::NormalComponentShutdown& e) {
+            // A quit signal (or the window system's quit) during the movie:
+            // what start-up made so far shuts down as the main loop's
+            // components would.
+            ref<engine::ComponentMainLoop> started(new engine::ComponentMainLoop(engine::ComponentList{
+                ref<engine::IComponent>(g_engine.get()), ref<engine::IComponent>(g_inputDriver.get()),
+                ref<engine::IComponent>(g_soundDriver.get()), ref<engine::IComponent>(g_videoDriver.get()),
+                ref<engine::IComponent>(g_display.get())}));
+            shut_down(e, *started);
+            return 0;
+        }
         if (g_closeRequested) {
             return 0;
         }
@@ -120,9 +146,7 @@ int game_main(AppArgs* /*args*/) {
         try {
             loop->run();
         } catch (const engine::NormalComponentShutdown& e) {
-            TE_LOG(INFO)("shutting down: %s", e.getMessage().empty() ? "the window system quit" : e.getMessage().c_str());
-            loop->shutdown();
-            TE_LOG(INFO)("profile dump:\n%s", getProfileReport().c_str());
+            shut_down(e, *loop);
             loop = ref<engine::ComponentMainLoop>();
             components.clear();
             return 0;
@@ -144,6 +168,9 @@ int main(int argc, char** argv) {
     info.name = "vantrel";
     info.version = GAME_VERSION;
     const int result = runApplication(argc, argv, &info, &game_main);
+    if (result == 0 && platform::sys::quitSignal() != 0) {
+        return platform::sys::quitSignalExitStatus(platform::sys::quitSignal());
+    }
     if (result != 0 && !gStartupFailure.empty()) {
         // One line: whatever the messages hold, no line breaks or controls.
         for (char& c : gStartupFailure) {
@@ -166,6 +193,9 @@ int main(int argc, char** argv) {
     // Before any other Xlib call: the window thread and the main thread
     // each have a connection of their own.
     XInitThreads();
+    // Before any thread starts and before SDL is initialised: SIGTERM,
+    // SIGINT and SIGHUP end the game from its main loop.
+    platform::sys::installQuitSignalHandlers();
     // The C heap's settings before the game makes the blocks they are for.
     platform::sys::configureHeap();
     return tovak::vantrel::main(argc, argv);

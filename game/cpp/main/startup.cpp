@@ -112,7 +112,7 @@ void show_movie() {
 
     ref<engine::TheoraPlayer> player(new engine::TheoraPlayer(g_display.get(), g_soundDriver.get()));
     ref<io::IStream> stream = g_fileSystem->open(io::tepath(INTRO_MOVIE_NAME), io::OpenMode::READ);
-    player->open(stream);
+    player->open(stream, INTRO_MOVIE_NAME);
     ref<engine::video::IVideoRoot> root(player->getVideoRoot().get());
     entry->root = root;
 
@@ -139,8 +139,12 @@ void show_movie() {
             break;
         }
         const int wait = player->step();
-        g_display->update();
-        root->setEnabled(false);
+        // Drawn and swapped only in a pass that put a new frame on show:
+        // the window keeps showing it meanwhile.
+        if (root->isEnabled()) {
+            g_display->update();
+            root->setEnabled(false);
+        }
         if (wait != 0) {
             thread::sleep(unsigned(wait));
         }

@@ -42,7 +42,10 @@ void on_window_close();
 // Plays "distdata/movie.ogg" in a loop of its own over the engine, the input
 // driver and the display, until it ends, the mouse button or the enter,
 // escape or space key skips it, or the window is asked to close
-// (g_closeRequested). The skipping press does not reach the game.
+// (g_closeRequested). The skipping press does not reach the game. A file
+// that holds no movie ends it at once (the player logs why), as a skip
+// would. A quit signal read by the engine's update leaves it by
+// NormalComponentShutdown.
 void show_movie();
 
 }  // namespace tovak::vantrel
