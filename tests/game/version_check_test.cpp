@@ -95,6 +95,9 @@ TEST(VersionCheckReplies, OnlyANewerVersionAsks) {
         {"version=0.1.0", 0, false, "remote version: 0.1.0"},
         {"version=one.two.three", -1, false, "bad version string: one.two.three"},
         {"version=1.0", -1, false, "bad version string: 1.0"},
+        // A part outside 0 to 255 is no version (it would wrap to a newer one).
+        {"version=-1.0.0", -1, false, "bad version string: -1.0.0"},
+        {"version=1.256.0", -1, false, "bad version string: 1.256.0"},
         {"", -1, false, "bad version string: "},
         // Over the cap: refused unread.
         {nullptr, -1, false, "version reply refused: Content-Length 102400 is over 4096 bytes"},
