@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 #include <thread>
 
@@ -88,7 +89,10 @@ TEST(Log, AFileThatCannotBeWrittenIsToldOnceOnTheErrorStream) {
     const std::string told = "cannot write the log file '/dev/full': No space left on device";
     ::testing::internal::CaptureStderr();
     setLogFileName("/dev/full");
+    // A caller reads its own error number after it logged the failure.
+    errno = EACCES;
     TE_LOG(INFO)("first line");
+    EXPECT_EQ(errno, EACCES);
     TE_LOG(INFO)("second line");
     // A new name may be writable again: its failure is told anew.
     setLogFileName("/dev/full");

@@ -84,6 +84,9 @@ std::string baseNameOf(const std::string& path) {
 }
 
 void writeLine(const char* levelName, const std::string& name, int line, const char* message) {
+    // Callers log a failure before they read its error number: writing the
+    // line leaves it as it was.
+    const int callersError = errno;
     Writer& w = writer();
     std::lock_guard<std::mutex> guard(w.lock);
     if (!w.file) {
@@ -128,6 +131,7 @@ void writeLine(const char* levelName, const std::string& name, int line, const c
             }
         }
     }
+    errno = callersError;
 }
 
 }  // namespace
