@@ -513,11 +513,15 @@ TEST(TdistEntries, RunsSizesAndCodesAreCheckedWhenOpened) {
 
 TEST(TdistEntries, FailuresOfAnArchiveOfKnownPathNameTheEntryAndTheArchive) {
     ArchiveCrafter crafter;
-    crafter.files = {{"distdata/big.txt", textBytes(20000), true}, {"far", "far away", false}};
+    crafter.files = {{"distdata/big.txt", textBytes(20000), true},
+                     {"far", "far away", false},
+                     {"short", "short data", false}};
     crafter.editEntries = [](std::vector<TdistEntry>& entries) {
         for (TdistEntry& e : entries) {
             if (std::string(e.name) == "far") {
                 e.first_block = 1000;
+            } else if (std::string(e.name) == "short") {
+                e.size = 100;
             }
         }
     };
@@ -543,6 +547,8 @@ TEST(TdistEntries, FailuresOfAnArchiveOfKnownPathNameTheEntryAndTheArchive) {
     EXPECT_NE(lines[0].find("[WARN] " + named), std::string::npos) << lines[0];
     EXPECT_EQ(messageOf<IOException>([&] { fs->open("far", OpenMode::READ); }),
               "tdist entry 'far' runs past the end of the archive /games/vantrel-data.tdist (truncated)");
+    EXPECT_EQ(messageOf<IOException>([&] { readEntry(*fs, "short"); }),
+              "tdist entry 'short' of /games/vantrel-data.tdist is damaged: it ends after 10 of 100 bytes");
     // An intact entry reads as ever.
     ArchiveCrafter intact;
     intact.files = {{"distdata/big.txt", textBytes(20000), true}};

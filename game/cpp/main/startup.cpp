@@ -61,6 +61,15 @@ std::string absolutePath(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
+// Where the archive was looked for: "PATH or PATH".
+std::string candidatePlaces(const DataArchiveState& state) {
+    std::string places;
+    for (const std::string& candidate : state.candidates) {
+        places += (places.empty() ? "" : " or ") + absolutePath(candidate);
+    }
+    return places;
+}
+
 bool isFileNotFound(const Exception& e) {
     return std::strcmp(e.getTypeName(), "tovak::io::FileNotFoundException") == 0;
 }
@@ -104,13 +113,13 @@ void init_file_system() {
             }
         }
         if (state.used.empty() && state.refused.empty()) {
-            std::string places;
-            for (const std::string& candidate : state.candidates) {
-                places += (places.empty() ? "" : " or ") + absolutePath(candidate);
-            }
-            TE_LOG(WARN)("no data archive: %s does not exist; the game reads the plain files", places.c_str());
+            TE_LOG(WARN)("no data archive: %s does not exist; the game reads the plain files",
+                         candidatePlaces(state).c_str());
         }
         dataArchiveState() = state;
+    } else {
+        // A file system given by the caller: no archive was looked for.
+        dataArchiveState() = DataArchiveState();
     }
     if (!g_fileSystem) {
         g_fileSystem = ref<io::IFileSystem>(plain.get());
@@ -143,11 +152,7 @@ std::string dataArchiveNote(const Exception& e) {
         return formatString(" (the data archive %s cannot be used: %s)", state.refused.c_str(),
                             state.refusal.c_str());
     }
-    std::string places;
-    for (const std::string& candidate : state.candidates) {
-        places += (places.empty() ? "" : " or ") + absolutePath(candidate);
-    }
-    return formatString(" (no data archive: %s does not exist)", places.c_str());
+    return formatString(" (no data archive: %s does not exist)", candidatePlaces(state).c_str());
 }
 
 ref<engine::video::DisplayConfig> gameDisplayConfig(const std::string& title) {

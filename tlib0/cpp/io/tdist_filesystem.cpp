@@ -139,9 +139,10 @@ std::string describe(const Exception& e) {
 
 // Delivers exactly length bytes of its source: bytes beyond them are not
 // delivered, and a source that ends early throws io::IOException. With a
-// label (a file's entry in an archive of known path), a failure of the source (the decompressor finding
-// the stored bytes damaged, a read error of the archive) is logged once as a
-// warning and thrown as io::IOException "<label> is damaged: <reason>".
+// label (a file's entry in an archive of known path), such an end and a
+// failure of the source (the decompressor finding the stored bytes damaged,
+// a read error of the archive) are logged once as a warning and thrown as
+// io::IOException "<label> is damaged: <reason>".
 class ExactLengthInputStream : public IStream, public SimpleIObject {
 public:
     ExactLengthInputStream(ref<IStream> source, uint32_t length, const std::string& name, const std::string& label)
@@ -165,8 +166,11 @@ public:
         int want = int(std::min<uint32_t>(uint32_t(length), mLength - mPosition));
         int32_t n = readSource(buffer, want);
         if (n < 0) {
-            throw IOException(formatString("tdist entry '%s' ends after %u of %u bytes", mName.c_str(), mPosition,
-                                           mLength));
+            if (mLabel.empty()) {
+                throw IOException(formatString("tdist entry '%s' ends after %u of %u bytes", mName.c_str(),
+                                               mPosition, mLength));
+            }
+            damaged(formatString("it ends after %u of %u bytes", mPosition, mLength), nullptr);
         }
         mPosition += uint32_t(n);
         return n;
@@ -212,13 +216,20 @@ private:
         try {
             return mSource->read(buffer, length);
         } catch (const Exception& e) {
-            const std::string message = formatString("%s is damaged: %s", mLabel.c_str(), describe(e).c_str());
-            if (!mWarned) {
-                mWarned = true;
-                TE_LOG(WARN)("%s", message.c_str());
-            }
-            throw IOException(message, e);
+            damaged(describe(e), &e);
         }
+    }
+
+    [[noreturn]] void damaged(const std::string& reason, const Exception* cause) {
+        const std::string message = formatString("%s is damaged: %s", mLabel.c_str(), reason.c_str());
+        if (!mWarned) {
+            mWarned = true;
+            TE_LOG(WARN)("%s", message.c_str());
+        }
+        if (cause) {
+            throw IOException(message, *cause);
+        }
+        throw IOException(message);
     }
 
     ref<IStream> mSource;
