@@ -1,5 +1,5 @@
 // The game started under X with a data archive that cannot be used and no
-// plain files: the one line on the error stream names the archive and why,
+// plain files: its one line on the error stream names the archive and why,
 // and the log holds the warning.
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -14,12 +14,18 @@ namespace {
 
 const std::string PROGRAM = std::string(VANTREL_BINARY_DIR) + "/vantrel";
 
-std::string lastLine(const std::string& text) {
-    if (text.size() < 2) {
-        return text;
+// The line that begins with the prefix; empty when there is none. (A
+// sanitizer's report may follow the program's own last line.)
+std::string lineStartingWith(const std::string& text, const std::string& prefix) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, prefix.size(), prefix) == 0) {
+            return text.substr(at, end - at);
+        }
+        at = end;
     }
-    const size_t start = text.rfind('\n', text.size() - 2);
-    return text.substr(start == std::string::npos ? 0 : start + 1);
+    return std::string();
 }
 
 }  // namespace
@@ -46,12 +52,12 @@ TEST(E2eStartupFailure, AMissingFileNamesTheDataArchiveThatCouldNotBeUsed) {
     EXPECT_NE(runProgram({PROGRAM}, run), 0);
 
     const std::string archive = dir / "vantrel-data.tdist";
-    const std::string last = lastLine(dir.read("stderr.txt"));
-    EXPECT_EQ(last.rfind("vantrel: the game could not start: tovak::io::FileNotFoundException: distdata/", 0), 0u)
-        << last;
-    EXPECT_NE(last.find(" (the data archive " + archive + " cannot be used: not an archive) (the log is vantrel.0.log)"),
-              std::string::npos)
-        << last;
+    const std::string errors = dir.read("stderr.txt");
+    const std::string line = lineStartingWith(errors, "vantrel: the game could not start: ");
+    EXPECT_EQ(line.rfind("vantrel: the game could not start: tovak::io::FileNotFoundException: distdata/", 0), 0u)
+        << errors;
+    const std::string note = " (the data archive " + archive + " cannot be used: not an archive)";
+    EXPECT_NE(line.find(note + " (the log is vantrel.0.log)\n"), std::string::npos) << line;
     const std::string log = dir.read("vantrel.0.log");
     EXPECT_NE(log.find("[WARN] the data archive " + archive + " cannot be used: not an archive ("), std::string::npos)
         << log;
