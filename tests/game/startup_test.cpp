@@ -17,6 +17,7 @@
 #include "tlib0/cpp/io/stdio_streams.h"
 #include "tlib0/cpp/io/tdist_filesystem.h"
 #include "tlib0/cpp/tovak_basedir.h"
+#include "tlib0/cpp/util.h"
 
 using namespace vantrel_test;
 
@@ -112,15 +113,108 @@ TEST_F(DataArchive, TheBaseDirectorysArchiveServesAWorkingDirectoryWithoutOne) {
     EXPECT_EQ(readAll(*g_fileSystem, "distdata/a.txt"), "from the work");
 }
 
-TEST_F(DataArchive, ADamagedArchiveCountsAsNone) {
-    work.write(DATA_ARCHIVE_NAME, std::string(400, 'x'));
-    work.write("plain.txt", "plain");
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(DataArchive, ADamagedArchiveCountsAsNoneWithOneWarningThatSaysWhy) {
+    writeArchive(base / "whole.tdist", "distdata/a.txt", "from the archive");
+    const std::string whole = base.read("whole.tdist");
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"not an archive", std::string(400, 'x'), "not an archive"},
+        {"cut short", whole.substr(0, whole.size() - 100), "truncated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_fileSystem = ref<io::IFileSystem>();
+        work.write(DATA_ARCHIVE_NAME, c.bytes);
+        work.write("plain.txt", "plain");
+        WorkingDirectory cd(work.path());
+        LogCapture log;
+        EXPECT_NO_THROW(init_file_system());
+        EXPECT_EQ(readAll(*g_fileSystem, "plain.txt"), "plain");
+        EXPECT_EQ(versionHash(), std::string(16, '\0'));
+        EXPECT_EQ(count(log.text(), "[WARN]"), 1u) << log.text();
+        EXPECT_EQ(count(log.text(), formatString("[WARN] the data archive %s cannot be used: %s (",
+                                                 (work / DATA_ARCHIVE_NAME).c_str(), c.reason)),
+                  1u)
+            << log.text();
+        // A file the archive would have held: the start-up's failure line
+        // says why it was not there.
+        try {
+            g_fileSystem->open(io::tepath("distdata/a.txt"), io::OpenMode::READ);
+            ADD_FAILURE() << "found";
+        } catch (const io::FileNotFoundException& e) {
+            EXPECT_EQ(dataArchiveNote(e), formatString(" (the data archive %s cannot be used: %s)",
+                                                       (work / DATA_ARCHIVE_NAME).c_str(), c.reason));
+        }
+    }
+}
+
+TEST_F(DataArchive, NoArchiveAtAllIsOneWarningNamingWhereItWasLookedFor) {
     WorkingDirectory cd(work.path());
     LogCapture log;
-    EXPECT_NO_THROW(init_file_system());
-    EXPECT_EQ(readAll(*g_fileSystem, "plain.txt"), "plain");
-    EXPECT_EQ(versionHash(), std::string(16, '\0'));
-    EXPECT_EQ(log.text().find("WARN"), std::string::npos) << log.text();
+    init_file_system();
+    const std::string places = (work / DATA_ARCHIVE_NAME) + " or " + (base / DATA_ARCHIVE_NAME);
+    EXPECT_EQ(count(log.text(), "[WARN]"), 1u) << log.text();
+    EXPECT_EQ(count(log.text(), "[WARN] no data archive: " + places + " does not exist"), 1u) << log.text();
+    EXPECT_EQ(dataArchiveNote(io::FileNotFoundException("distdata/small.ico")),
+              " (no data archive: " + places + " does not exist)");
+}
+
+TEST_F(DataArchive, TheFailureLineNamesTheArchiveAMissingFileWasLookedForIn) {
+    writeArchive(work / DATA_ARCHIVE_NAME, "distdata/a.txt", "from the archive");
+    WorkingDirectory cd(work.path());
+    init_file_system();
+    const std::string note = " (looked for in the data archive " + (work / DATA_ARCHIVE_NAME) +
+                             " and in the working directory)";
+    try {
+        g_fileSystem->open(io::tepath("distdata/small.ico"), io::OpenMode::READ);
+        ADD_FAILURE() << "found";
+    } catch (const io::FileNotFoundException& e) {
+        EXPECT_EQ(dataArchiveNote(e), note);
+    }
+    // A missing file among the causes counts too; other failures get no note.
+    EXPECT_EQ(dataArchiveNote(io::IOException("cannot load", io::FileNotFoundException("distdata/x.png"))), note);
+    EXPECT_EQ(dataArchiveNote(io::IOException("Gunzip: CRC check error")), "");
+}
+
+TEST_F(DataArchive, ADamagedEntryNamesTheArchiveAndTheEntry) {
+    // Long enough to be stored compressed.
+    std::string text;
+    while (text.size() < 20000) {
+        text += "a line of the level text " + std::to_string(text.size()) + "\n";
+    }
+    writeArchive(work / DATA_ARCHIVE_NAME, "distdata/leveldata.txt", text);
+    {
+        ref<io::TdistFileSystem> fs = io::openTdistFileSystem(
+            ref<io::IStream>(new io::StdioFileStream(work / DATA_ARCHIVE_NAME, io::OpenMode::READ)), 0);
+        const io::TdistEntry entry = fs->getEntries().at("distdata/leveldata.txt");
+        ASSERT_EQ(entry.compression, io::TdistCompression::GZIP);
+        std::string bytes = work.read(DATA_ARCHIVE_NAME);
+        bytes[size_t(entry.first_block) * fs->getHeader().block_size + 40] ^= 0x55;
+        work.write(DATA_ARCHIVE_NAME, bytes);
+    }
+    WorkingDirectory cd(work.path());
+    init_file_system();
+    LogCapture log;
+    try {
+        readAll(*g_fileSystem, "distdata/leveldata.txt");
+        ADD_FAILURE() << "read";
+    } catch (const io::IOException& e) {
+        const std::string prefix =
+            "tdist entry 'distdata/leveldata.txt' of " + (work / DATA_ARCHIVE_NAME) + " is damaged: ";
+        EXPECT_EQ(e.getMessage().rfind(prefix, 0), 0u) << e.getMessage();
+    }
+    EXPECT_EQ(count(log.text(), "[WARN] tdist entry 'distdata/leveldata.txt' of "), 1u) << log.text();
 }
 
 namespace {

@@ -79,25 +79,43 @@ VersionCheckSettings local(uint16_t port, int readTimeoutMs = 5000) {
 
 TEST(VersionCheckReplies, OnlyANewerVersionAsks) {
     VersionService service;
+    const std::string newer = "is available (this is 1.0.0); the player chose not to open the download page";
+    const std::string badVersion = "failed: tovak::InvalidArgumentException: bad version string: ";
     struct Case {
         const char* body;
         int result;
         bool asks;
         const char* logged;
+        std::string outcome;  // of the closing "version check: " line
     } cases[] = {
-        {"version=1.0.1\n", 0, true, "remote version: 1.0.1"},
-        {"version=1.0.1", 0, true, "remote version: 1.0.1"},
-        {"1.0.1", 0, true, "remote version: 1.0.1"},
-        {"current=2.0.0\r\n", 0, true, "remote version: 2.0.0"},
-        {"version=1.0.0\n", 0, false, "remote version: 1.0.0"},
+        {"version=1.0.1\n", 0, true, "remote version: 1.0.1", "1.0.1 " + newer},
+        {"version=1.0.1", 0, true, "remote version: 1.0.1", "1.0.1 " + newer},
+        {"1.0.1", 0, true, "remote version: 1.0.1", "1.0.1 " + newer},
+        {"current=2.0.0\r\n", 0, true, "remote version: 2.0.0", "2.0.0 " + newer},
+        {"version=1.0.0\n", 0, false, "remote version: 1.0.0", "1.0.0 is up to date (the service names 1.0.0)"},
         // Older: a later part larger than ours does not make it newer.
-        {"version=0.9.9", 0, false, "remote version: 0.9.9"},
-        {"version=0.1.0", 0, false, "remote version: 0.1.0"},
-        {"version=one.two.three", -1, false, "bad version string: one.two.three"},
-        {"version=1.0", -1, false, "bad version string: 1.0"},
-        {"", -1, false, "bad version string: "},
+        {"version=0.9.9", 0, false, "remote version: 0.9.9", "1.0.0 is up to date (the service names 0.9.9)"},
+        {"version=0.1.0", 0, false, "remote version: 0.1.0", "1.0.0 is up to date (the service names 0.1.0)"},
+        {"version=one.two.three", -1, false, "bad version string: one.two.three", badVersion + "one.two.three"},
+        {"version=1.0", -1, false, "bad version string: 1.0", badVersion + "1.0"},
+        // A part outside 0 to 255 is no version (it would wrap to a newer one).
+        {"version=-1.0.0", -1, false, "bad version string: -1.0.0", badVersion + "-1.0.0"},
+        {"version=1.256.0", -1, false, "bad version string: 1.256.0", badVersion + "1.256.0"},
+        {"", -1, false, "bad version string: ", badVersion},
         // Over the cap: refused unread.
-        {nullptr, -1, false, "version reply refused: Content-Length 102400 is over 4096 bytes"},
+        {nullptr, -1, false, "version reply refused: Content-Length 102400 is over 4096 bytes",
+         "failed: version reply refused: Content-Length 102400 is over 4096 bytes"},
+    };
+    // The check's last line says what came of it, once.
+    auto expectOutcome = [](const LogCapture& log, const std::string& outcome) {
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(contains(lines.back(), "[INFO] version check: " + outcome)) << lines.back();
+        size_t closing = 0;
+        for (const std::string& line : lines) {
+            closing += contains(line, "] version check: ") ? 1 : 0;
+        }
+        EXPECT_EQ(closing, 1u) << log.text();
     };
     for (const Case& c : cases) {
         service.setReply(c.body ? std::string(c.body) : std::string(102400, '9'));
@@ -106,6 +124,7 @@ TEST(VersionCheckReplies, OnlyANewerVersionAsks) {
         EXPECT_EQ(runVersionCheck(local(service.port()), GAME_VERSION, HASH), c.result) << c.body;
         EXPECT_EQ(answer.questions(), c.asks ? 1 : 0) << c.body;
         EXPECT_TRUE(contains(log.text(), c.logged)) << c.body << "\n" << log.text();
+        expectOutcome(log, c.outcome);
         if (c.asks) {
             EXPECT_EQ(answer.mTitle, "Vantrel version check");
             EXPECT_EQ(answer.mText,
@@ -120,6 +139,7 @@ TEST(VersionCheckReplies, OnlyANewerVersionAsks) {
     EXPECT_EQ(runVersionCheck(local(service.port()), GAME_VERSION, HASH), -1);
     EXPECT_EQ(answer.questions(), 0);
     EXPECT_TRUE(contains(log.text(), "could not get remote version"));
+    expectOutcome(log, "failed: the service answered 'HTTP/1.1 404 Not Found'");
 
     // The request: the fixed path and query with the hash in lower-case
     // hexadecimal.
@@ -139,9 +159,13 @@ TEST(VersionCheckReplies, YesOpensTheFixedDownloadPageAndNoOpensNothing) {
     {
         OpenerStub opener;
         ScriptedAnswer answer(true);
+        LogCapture log;
         EXPECT_EQ(runVersionCheck(local(service.port()), GAME_VERSION, HASH), 0);
         EXPECT_EQ(answer.questions(), 1);
         EXPECT_EQ(opener.opened(5000), page + "\n");
+        EXPECT_TRUE(contains(log.text(), "[INFO] version check: 1.0.1 is available (this is 1.0.0); the player chose to "
+                                         "open the download page"))
+            << log.text();
     }
     {
         OpenerStub opener;
@@ -162,6 +186,7 @@ TEST(VersionCheckReplies, AStalledServiceEndsTheCheckAfterTheReadTimeOut) {
     EXPECT_LT(took, std::chrono::seconds(60));
     EXPECT_EQ(answer.questions(), 0);
     EXPECT_TRUE(contains(log.text(), "recv() timed out after 300 ms")) << log.text();
+    EXPECT_TRUE(contains(log.text(), "[INFO] version check: failed: tovak::io::net::SocketException: ")) << log.text();
 }
 
 TEST(VersionCheckReplies, ContentLengthMissingNegativeOrNotANumberIsRefused) {
@@ -230,6 +255,7 @@ TEST(VersionCheckThread, AnEmptyServiceMeansNoCheck) {
     EXPECT_EQ(check_version(nullptr), 0);
     ::unsetenv("VANTREL_VERSION_HOST");
     EXPECT_TRUE(contains(log.text(), "no version service set: version check off"));
+    EXPECT_TRUE(contains(log.text(), "[INFO] version check: off (no version service set)"));
     EXPECT_FALSE(contains(log.text(), "uri:"));
     // Nothing reached the service (nginx logs a request within moments).
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

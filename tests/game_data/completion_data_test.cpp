@@ -1,6 +1,11 @@
 #include "game/cpp/io/completion_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "game/cpp/gir/gir.h"
 #include "tests/game_data/text_streams.h"
@@ -31,6 +36,19 @@ std::vector<std::string> playersOf(const CompletionData& records, const std::str
     }
     return names;
 }
+
+// The records' text encrypted as the game writes it, with the given key.
+std::string encryptedWith(const uint8_t key[16], const std::string& text) {
+    ref<io::BufferOutputStream> sink(new io::BufferOutputStream(64, 64));
+    ref<io::IStream> encrypting = io::createEncryptingOutputStream(sink, key, 16, key, 16);
+    encrypting->write(text.data(), int(text.size()));
+    encrypting->close();
+    return bufferText(sink);
+}
+
+const uint8_t OTHER_KEY[16] = {'a', 'n', 'o', 't', 'h', 'e', 'r', '-', 'p', 'h', 'r', 'a', 's', 'e', '-', 'x'};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 CompletionData sevenResults() {
     CompletionData records;
@@ -200,15 +218,52 @@ TEST_F(RecordFiles, FailedSaveKeepsThePreviousRecords) {
     addCompletionEntry(records, result("L.b", 1, 1, "second"));
 
     g_fileSystem = new FullDiskFileSystem(dir.path(), "completion.bin.new");
-    EXPECT_THROW(saveCompletionData(records), io::IOException);
+    try {
+        saveCompletionData(records);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const io::IOException& e) {
+        // The caller's warning names the file and the system's reason.
+        EXPECT_TRUE(contains(e.getMessage(), "completion.bin")) << e.getMessage();
+        EXPECT_TRUE(contains(e.getMessage(), "no space left on device")) << e.getMessage();
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "completion.bin.new"));
     EXPECT_EQ((std::vector<std::string>{"first"}), playersOf(loadCompletionData(), "L.b"));
+}
 
-    // The plain file is written first, as before; its failure reaches the
-    // caller without touching the encrypted file.
-    g_fileSystem = new FullDiskFileSystem(dir.path(), "completion.dat");
-    EXPECT_THROW(saveCompletionData(records), io::IOException);
-    EXPECT_EQ((std::vector<std::string>{"first"}), playersOf(loadCompletionData(), "L.b"));
+TEST_F(RecordFiles, ATextCopyThatCannotBeWrittenLeavesTheEncryptedRecordsSaved) {
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "first"));
+    saveCompletionData(records);
+
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        const char* reason;
+    } cases[] = {
+        {"a full disk", [&] { g_fileSystem = new FullDiskFileSystem(dir.path(), "completion.dat"); },
+         "no space left on device"},
+        {"a directory in its place",
+         [&] {
+             g_fileSystem = new io::ChrootFileSystem(new io::StdFileSystem(), dir.path());
+             std::filesystem::remove(dir / "completion.dat");
+             std::filesystem::create_directory(dir / "completion.dat");
+             dir.write("completion.dat/mine", "x");
+         },
+         "Is a directory"},
+    };
+    int moves = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp();
+        addCompletionEntry(records, result("L.b", 1, 1, formatString("better %d", ++moves)));
+        LogCapture log;
+        EXPECT_NO_THROW(saveCompletionData(records));
+        EXPECT_EQ(formatCompletionData(records), formatCompletionData(loadCompletionData()));
+        const std::string warning = log.text().substr(0, log.text().find('\n'));
+        EXPECT_TRUE(contains(warning, "[WARN] could not write completion.dat")) << log.text();
+        EXPECT_TRUE(contains(warning, c.reason)) << log.text();
+    }
+    EXPECT_EQ("x", dir.read("completion.dat/mine"));
 }
 
 TEST_F(RecordFiles, EncryptedFileUsesThePassPhrase) {
@@ -225,32 +280,137 @@ TEST_F(RecordFiles, UnreadableFilesGiveEmptyRecordsWithAWarning) {
     CompletionData records;
     addCompletionEntry(records, result("L.b", 1, 2, "me"));
     const std::string text = formatCompletionData(records);
-    const uint8_t otherKey[16] = {'a', 'n', 'o', 't', 'h', 'e', 'r', '-', 'p', 'h', 'r', 'a', 's', 'e', '-', 'x'};
-    ref<io::BufferOutputStream> sink(new io::BufferOutputStream(64, 64));
-    ref<io::IStream> encrypting = io::createEncryptingOutputStream(sink, otherKey, 16, otherKey, 16);
-    encrypting->write(text.data(), int(text.size()));
-    encrypting->close();
 
     const struct {
         const char* what;
-        bool present;
         std::string bytes;
     } cases[] = {
-        {"missing", false, ""},
-        {"other pass phrase", true, bufferText(sink)},
-        {"empty", true, ""},
-        {"plain text", true, text},
+        {"other pass phrase", encryptedWith(OTHER_KEY, text)},
+        {"empty", ""},
+        {"plain text", text},
     };
     for (const auto& c : cases) {
-        std::remove((dir / "completion.bin").c_str());
-        if (c.present) {
-            dir.write("completion.bin", c.bytes);
-        }
+        dir.write("completion.bin", c.bytes);
         LogCapture log;
         EXPECT_TRUE(loadCompletionData().empty()) << c.what;
-        EXPECT_NE(std::string::npos, log.text().find("encrypted completionData load failed")) << c.what;
+        EXPECT_NE(std::string::npos, log.text().find("[WARN] encrypted completionData load failed")) << c.what;
         EXPECT_EQ(std::string::npos, log.text().find(completionPassphrase())) << c.what;
     }
+}
+
+TEST_F(RecordFiles, AFirstStartIsOneInfoLineAndLeavesNothingBehind) {
+    LogCapture log;
+    EXPECT_TRUE(loadCompletionData().empty());
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(1u, lines.size()) << log.text();
+    EXPECT_TRUE(contains(lines[0], "[INFO] no completion records yet: completion.bin does not exist")) << lines[0];
+
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "me"));
+    saveCompletionData(records);
+    EXPECT_EQ(formatCompletionData(records), formatCompletionData(loadCompletionData()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "completion.bin.unreadable"));
+}
+
+// Records that could not be read are never replaced: the next save moves the
+// file aside (to the first free name) and says where.
+TEST(CompletionRecordsKept, AnUnreadableFileIsMovedAsideBeforeTheNextSave) {
+    const std::string oldText = formatCompletionData([] {
+        CompletionData r;
+        addCompletionEntry(r, result("L.old", 3, 4, "earlier"));
+        return r;
+    }());
+    struct Case {
+        const char* what;
+        // Puts the unreadable completion.bin into the directory; false when
+        // the case cannot be shown here.
+        std::function<bool(const TempDir&)> setUp;
+        // Checks what was moved aside.
+        std::function<void(const TempDir&, const std::string& keptAs)> kept;
+    };
+    const std::string otherKey = encryptedWith(OTHER_KEY, oldText);
+    auto holdsBytes = [](const std::string& bytes) {
+        return [bytes](const TempDir& d, const std::string& keptAs) { EXPECT_EQ(bytes, d.read(keptAs)); };
+    };
+    const Case cases[] = {
+        {"written with another pass phrase", [&](const TempDir& d) { d.write("completion.bin", otherKey); return true; },
+         holdsBytes(otherKey)},
+        {"damaged", [](const TempDir& d) { d.write("completion.bin", "\x01\x02garbage"); return true; },
+         holdsBytes("\x01\x02garbage")},
+        {"a directory in its place",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d / "completion.bin");
+             d.write("completion.bin/notes", "mine");
+             return true;
+         },
+         [](const TempDir& d, const std::string& keptAs) { EXPECT_EQ("mine", d.read(keptAs + "/notes")); }},
+        {"not readable by the player",
+         [&](const TempDir& d) {
+             d.write("completion.bin", otherKey);
+             ::chmod((d / "completion.bin").c_str(), 0);
+             // The superuser reads it all the same: nothing to show then.
+             return ::geteuid() != 0;
+         },
+         [&](const TempDir& d, const std::string& keptAs) {
+             ::chmod((d / keptAs).c_str(), 0600);
+             EXPECT_EQ(otherKey, d.read(keptAs));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (!c.setUp(dir)) {
+            continue;
+        }
+        g_fileSystem = new io::ChrootFileSystem(new io::StdFileSystem(), dir.path());
+        // An earlier file kept the same way takes the first name.
+        dir.write("completion.bin.unreadable", "an earlier one");
+
+        LogCapture log;
+        EXPECT_TRUE(loadCompletionData().empty());
+        CompletionData records;
+        addCompletionEntry(records, result("L.b", 1, 2, "new"));
+        saveCompletionData(records);
+
+        c.kept(dir, "completion.bin.unreadable.1");
+        EXPECT_EQ("an earlier one", dir.read("completion.bin.unreadable"));
+        EXPECT_EQ(formatCompletionData(records), formatCompletionData(loadCompletionData()));
+        EXPECT_TRUE(contains(log.text(), "[WARN] completion.bin could not be read when the game started: it is kept as "
+                                         "completion.bin.unreadable.1"))
+            << log.text();
+        // Saved once more, the new file is simply replaced.
+        addCompletionEntry(records, result("L.b", 1, 1, "newer"));
+        saveCompletionData(records);
+        EXPECT_FALSE(std::filesystem::exists(dir / "completion.bin.unreadable.2"));
+        g_fileSystem = nullptr;
+    }
+}
+
+TEST(CompletionRecordsKept, AFileThatCannotBeMovedAsideIsNotReplaced) {
+    TempDir dir;
+    dir.write("completion.bin", "\x01garbage");
+    // A file system whose renames all fail.
+    class NoRenames : public io::ChrootFileSystem {
+    public:
+        using ChrootFileSystem::ChrootFileSystem;
+        void rename(const io::tepath&, const io::tepath&, bool) override {
+            throw io::IOException("Posix exception: 30 'Read-only file system'");
+        }
+    };
+    g_fileSystem = new NoRenames(new io::StdFileSystem(), dir.path());
+    loadCompletionData();
+    CompletionData records;
+    addCompletionEntry(records, result("L.b", 1, 2, "new"));
+    try {
+        saveCompletionData(records);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const io::IOException& e) {
+        EXPECT_TRUE(contains(e.getMessage(), "could not move the unreadable completion.bin aside to "
+                                             "completion.bin.unreadable: Posix exception: 30 'Read-only file system'"))
+            << e.getMessage();
+    }
+    EXPECT_EQ("\x01garbage", dir.read("completion.bin"));
+    g_fileSystem = nullptr;
 }
 
 TEST_F(RecordFiles, EntryWithoutGameFramesFailsTheWholeLoad) {

@@ -2,11 +2,22 @@
 // writes when the file cannot be read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/game_data/media_test_support.h"
+#include "tests/tlib0/log_capture.h"
 
 using namespace vantrel_test;
 
 namespace {
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
 
 const std::string DEFAULTS =
     "<options>\n"
@@ -25,10 +36,13 @@ const std::string DEFAULTS =
 TEST(MediaOptions, MissingFileGivesZeroAndWritesTheDefaults) {
     VANTREL_REQUIRE_DATA_TREE();
     MediaEnvironment env;
+    LogCapture log;
     init_media();
     ASSERT_TRUE(g_media);
     EXPECT_EQ(g_media->mOptionBits, 0);
     EXPECT_EQ(env.work.read("options.dat"), DEFAULTS);
+    // A first start is no fault.
+    EXPECT_EQ(count(log.text(), "[WARN]"), 0u) << log.text();
 }
 
 TEST(MediaOptions, ReadableFileGivesItsBitsAndStaysAsItIs) {
@@ -42,21 +56,44 @@ TEST(MediaOptions, ReadableFileGivesItsBitsAndStaysAsItIs) {
     EXPECT_EQ(env.work.read("options.dat"), text);
 }
 
-TEST(MediaOptions, InvalidFilesAreReplacedByExactlyTheDefaults) {
+TEST(MediaOptions, InvalidFilesAreReplacedByExactlyTheDefaultsWithOneWarning) {
     VANTREL_REQUIRE_DATA_TREE();
-    const std::string invalid[] = {
+    const struct {
+        std::string text;
+        const char* reason;
+    } invalid[] = {
         // Another root, longer than the defaults: nothing of it may stay.
-        "<settings>\n" + std::string(600, ' ') + "<mute option='true'/>\n</settings>\n",
-        "<options><mute/></options>",
-        "not xml at all",
-        "",
+        {"<settings>\n" + std::string(600, ' ') + "<mute option='true'/>\n</settings>\n",
+         "root element of options file is not options"},
+        {"<options><mute/></options>", "missing actual boolean field ['option'] in options file xml"},
+        {"not xml at all", "tovak::ParseException"},
+        {"", "tovak::ParseException"},
     };
-    for (const std::string& text : invalid) {
+    for (const auto& c : invalid) {
         MediaEnvironment env;
-        env.work.write("options.dat", text);
+        env.work.write("options.dat", c.text);
+        LogCapture log;
         init_media();
         ASSERT_TRUE(g_media);
-        EXPECT_EQ(g_media->mOptionBits, 0) << text;
-        EXPECT_EQ(env.work.read("options.dat"), DEFAULTS) << text;
+        EXPECT_EQ(g_media->mOptionBits, 0) << c.text;
+        EXPECT_EQ(env.work.read("options.dat"), DEFAULTS) << c.text;
+        EXPECT_EQ(count(log.text(), "[WARN]"), 1u) << log.text();
+        EXPECT_EQ(count(log.text(), "[WARN] options.dat could not be read ("), 1u) << log.text();
+        EXPECT_NE(log.text().find(c.reason), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("every option is off, and the defaults are written"), std::string::npos);
     }
+}
+
+TEST(MediaOptions, AnUnreadableFileGivesTheDefaultsWithAWarning) {
+    VANTREL_REQUIRE_DATA_TREE();
+    MediaEnvironment env;
+    // A directory in its place: it cannot be read, nor replaced.
+    std::filesystem::create_directory(env.work / "options.dat");
+    env.work.write("options.dat/mine", "x");
+    LogCapture log;
+    init_media();
+    ASSERT_TRUE(g_media);
+    EXPECT_EQ(g_media->mOptionBits, 0);
+    EXPECT_EQ(count(log.text(), "[WARN] options.dat could not be read ("), 1u) << log.text();
+    EXPECT_EQ(env.work.read("options.dat/mine"), "x");
 }

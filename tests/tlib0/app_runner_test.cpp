@@ -50,14 +50,18 @@ TEST(Version, ParsesComparesAndPrints) {
     struct Case {
         const char* text;
         int major, minor, patch;
-    } good[] = {{"1.2.3", 1, 2, 3}, {"1.2.3.4", 1, 2, 3}, {" 1. +2.3x", 1, 2, 3}, {"300.0.1", 44, 0, 1}};
+    } good[] = {{"1.2.3", 1, 2, 3},       {"0.0.0", 0, 0, 0},       {"255.255.255", 255, 255, 255},
+                {"0001.02.3", 1, 2, 3},   {"1.2.3.4", 1, 2, 3},     {" 1. 2.3x", 1, 2, 3},
+                {"1.0.1\nmore", 1, 0, 1}};
     for (const Case& c : good) {
         Version v{std::string(c.text)};
         EXPECT_EQ(v.major, c.major) << c.text;
         EXPECT_EQ(v.minor, c.minor) << c.text;
         EXPECT_EQ(v.patch, c.patch) << c.text;
     }
-    for (const char* bad : {"1..3", "1.2", "", "a.b.c"}) {
+    // Every part is a number from 0 to 255: no wrapping, no sign.
+    for (const char* bad : {"1..3", "1.2", "", "a.b.c", "-1.0.0", "256.0.0", "1.0.300", "1.+2.3", "1x.2.3", "1.2.",
+                            "99999999999.0.0", "1.2.-3"}) {
         try {
             Version v{std::string(bad)};
             FAIL() << bad;

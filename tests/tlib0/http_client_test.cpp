@@ -55,17 +55,26 @@ TEST(HttpUri, ParsingExamples) {
         const char* path;
         const char* query;
         const char* rebuilt;
+        const char* hostHeader;  // a port other than the scheme's default is kept
     } cases[] = {
         {"http://localhost:8080/a/b?x=1&y=%41", "http", "localhost:8080", "localhost", 8080, false, "/a/b",
-         "?x=1&y=%41", "http://localhost:8080/a/b?x=1&y=%41"},
-        {"http://localhost", "http", "localhost", "localhost", 80, true, "", "", "http://localhost"},
-        {"http://localhost?", "http", "localhost", "localhost", 80, true, "", "", "http://localhost"},
-        {"localhost:8080/a", "localhost", "", "", 65535, true, "8080/a", "", "localhost:8080/a"},
-        {"http://localhost:80x/", "http", "localhost:80x", "localhost", 80, false, "/", "", "http://localhost:80x/"},
-        {"https://example.org/p", "https", "example.org", "example.org", 443, true, "/p", "", "https://example.org/p"},
-        {"ftp://example.org/f", "ftp", "example.org", "example.org", 21, true, "/f", "", "ftp://example.org/f"},
-        {"HTTP://localhost/", "HTTP", "localhost", "localhost", 65535, true, "/", "", "HTTP://localhost/"},
-        {"/just/a/path?q", "", "", "", 65535, true, "/just/a/path", "?q", "/just/a/path?q"},
+         "?x=1&y=%41", "http://localhost:8080/a/b?x=1&y=%41", "localhost:8080"},
+        {"http://localhost", "http", "localhost", "localhost", 80, true, "", "", "http://localhost", "localhost"},
+        {"http://localhost?", "http", "localhost", "localhost", 80, true, "", "", "http://localhost", "localhost"},
+        {"localhost:8080/a", "localhost", "", "", 65535, true, "8080/a", "", "localhost:8080/a", ""},
+        {"http://localhost:80x/", "http", "localhost:80x", "localhost", 80, false, "/", "", "http://localhost:80x/",
+         "localhost"},
+        {"https://example.org/p", "https", "example.org", "example.org", 443, true, "/p", "", "https://example.org/p",
+         "example.org"},
+        {"ftp://example.org/f", "ftp", "example.org", "example.org", 21, true, "/f", "", "ftp://example.org/f",
+         "example.org"},
+        {"HTTP://localhost/", "HTTP", "localhost", "localhost", 65535, true, "/", "", "HTTP://localhost/",
+         "localhost"},
+        {"/just/a/path?q", "", "", "", 65535, true, "/just/a/path", "?q", "/just/a/path?q", ""},
+        {"https://example.org:8443/", "https", "example.org:8443", "example.org", 8443, false, "/", "",
+         "https://example.org:8443/", "example.org:8443"},
+        {"https://example.org:443/", "https", "example.org:443", "example.org", 443, false, "/", "",
+         "https://example.org:443/", "example.org"},
     };
     for (const Case& c : cases) {
         URI uri(c.text);
@@ -77,6 +86,7 @@ TEST(HttpUri, ParsingExamples) {
         EXPECT_EQ(uri.getPath(), c.path) << c.text;
         EXPECT_EQ(uri.getQuery(), c.query) << c.text;
         EXPECT_EQ(uri.toString(), c.rebuilt) << c.text;
+        EXPECT_EQ(uri.getHostHeader(), c.hostHeader) << c.text;
     }
     try {
         URI bad("http://localhost:/");
@@ -117,7 +127,7 @@ TEST(HttpClient, GetIsWrittenExactlyOnTheWire) {
     EXPECT_EQ(response->getStatusCode(), 200);
     EXPECT_EQ(readBody(response), "hello");
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0], "GET /a/b?x=1 HTTP/1.1\nHost: localhost\n\n");
+    EXPECT_EQ(server.requests()[0], formatString("GET /a/b?x=1 HTTP/1.1\nHost: localhost:%d\n\n", int(server.port())));
 
     // Headers go in name order, each on its own LF-ended line.
     ref<HttpRequest> request(new HttpRequest());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 #include <thread>
 
@@ -52,11 +53,15 @@ TEST(Log, TraceScopesIndentByFourPerThread) {
               std::string::npos)
         << lines[1];
     EXPECT_NE(lines[2].find("         [INFO] inside"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find(":   0     [EXITING] {anonymous}::nestedScopes()"), std::string::npos) << lines[3];
+    // A scope's EXITING line carries the line the scope starts at.
+    EXPECT_NE(lines[3].find(formatString(":%4d", gNestedScopeLine) + "     [EXITING] {anonymous}::nestedScopes()"),
+              std::string::npos)
+        << lines[3];
     // The second thread starts at indentation 0 although this one is at 4.
     EXPECT_NE(lines[4].find(" [INFO] other thread"), std::string::npos) << lines[4];
     EXPECT_EQ(lines[4].find("  [INFO]"), std::string::npos) << lines[4];
-    EXPECT_NE(lines[5].find(":   0 [EXITING] Log_TraceScopesIndentByFourPerThread_Test::TestBody()"), std::string::npos)
+    EXPECT_EQ(lines[5].substr(lines[5].find(':'), 5), lines[0].substr(lines[0].find(':'), 5)) << lines[5];
+    EXPECT_NE(lines[5].find(" [EXITING] Log_TraceScopesIndentByFourPerThread_Test::TestBody()"), std::string::npos)
         << lines[5];
 }
 
@@ -70,6 +75,35 @@ TEST(Log, TrailingCommaContinuesTheLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], expectedPrefix("log_test.cpp", line, 0, "INFO") + "loading adone");
     EXPECT_NE(lines[1].find("[INFO] next"), std::string::npos);
+}
+
+TEST(Log, AFileThatCannotBeWrittenIsToldOnceOnTheErrorStream) {
+    const std::string previous = getLogFileName();
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::string told = "cannot write the log file '/dev/full': No space left on device";
+    ::testing::internal::CaptureStderr();
+    setLogFileName("/dev/full");
+    // A caller reads its own error number after it logged the failure.
+    errno = EACCES;
+    TE_LOG(INFO)("first line");
+    EXPECT_EQ(errno, EACCES);
+    TE_LOG(INFO)("second line");
+    // A new name may be writable again: its failure is told anew.
+    setLogFileName("/dev/full");
+    TE_LOG(INFO)("third line");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    setLogFileName(previous.c_str());
+    EXPECT_EQ(count(errors, told), 2u) << errors;
+    EXPECT_LT(errors.find(told), errors.find("second line")) << errors;
+    // The lines themselves still reach the error stream.
+    EXPECT_EQ(count(errors, "] first line\n"), 1u) << errors;
+    EXPECT_EQ(count(errors, "] third line\n"), 1u) << errors;
 }
 
 TEST(Log, ChannelNames) {

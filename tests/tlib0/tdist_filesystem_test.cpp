@@ -191,25 +191,27 @@ ref<TdistFileSystem> openBytes(const std::string& bytes) { return openTdistFileS
 
 std::string readEntry(IFileSystem& fs, const tepath& path) { return readAllAsString(fs.open(path, OpenMode::READ).get()); }
 
-// The open's failure: "cannot open tdist" with the cause's class and message.
+// The open's failure: "cannot open tdist" with the cause's class and message,
+// and the reason a warning gives for it.
 struct OpenFailure {
     std::string message;
     std::string causeType;
     std::string causeMessage;
+    std::string reason;
 };
 
 OpenFailure openFailure(const std::string& bytes) {
     try {
         openBytes(bytes);
     } catch (const IOException& e) {
-        OpenFailure f{e.getMessage(), "", ""};
+        OpenFailure f{e.getMessage(), "", "", openFailureReason(e)};
         if (e.hasCause()) {
             f.causeType = e.getCause().getTypeName();
             f.causeMessage = e.getCause().getMessage();
         }
         return f;
     }
-    return {"<opened>", "", ""};
+    return {"<opened>", "", "", ""};
 }
 
 template <class E>
@@ -276,33 +278,40 @@ struct RejectionCase {
     std::function<void(ArchiveCrafter&)> setUp;
     const char* causeType;
     const char* causeMessage;  // empty: any message
+    const char* reason;        // openFailureReason
 };
+
+const char* const NOT_AN_ARCHIVE = "not an archive";
+const char* const TRUNCATED = "truncated";
+const char* const HEADER_DAMAGED = "its header is damaged";
+const char* const WRONG_KEY = "the key does not match";
+const char* const DIRECTORY_DAMAGED = "its directory is damaged";
 
 TEST(TdistOpen, RejectsDamagedArchivesInsideCannotOpen) {
     auto withFiles = [](ArchiveCrafter& c) { c.files = sampleFiles(); };
     const RejectionCase cases[] = {
         {"bad magic", [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.magic = 1; }; },
-         "tovak::io::IOException", "stream doesn't begin with a valid header"},
+         "tovak::io::IOException", "stream doesn't begin with a valid header", NOT_AN_ARCHIVE},
         {"magic little-endian, magic2 big-endian",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { swap32(h.magic2); }; },
-         "tovak::io::IOException", "stream doesn't begin with a valid header"},
+         "tovak::io::IOException", "stream doesn't begin with a valid header", NOT_AN_ARCHIVE},
         {"bad manifest magic",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.manifest.magic = 0; }; },
-         "tovak::io::IOException", "stream doesn't begin with a valid header"},
+         "tovak::io::IOException", "stream doesn't begin with a valid header", NOT_AN_ARCHIVE},
         {"block size 0", [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.block_size = 0; }; },
-         "tovak::io::IOException", "invalid tdist block size: 0"},
+         "tovak::io::IOException", "invalid tdist block size: 0", HEADER_DAMAGED},
         {"block size above 16 MiB",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.block_size = 32u << 20; }; },
-         "tovak::io::IOException", "invalid tdist block size: 33554432"},
+         "tovak::io::IOException", "invalid tdist block size: 33554432", HEADER_DAMAGED},
         {"block size above the stream's length",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.block_size = 1u << 20; }; },
-         "tovak::io::IOException", "invalid tdist block size: 1048576"},
+         "tovak::io::IOException", "", TRUNCATED},
         {"block size below the header's",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.block_size = 128; }; },
-         "tovak::io::IOException", "invalid tdist block size: 128"},
+         "tovak::io::IOException", "invalid tdist block size: 128", HEADER_DAMAGED},
         {"directory beyond the device",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.manifest.first_block = 0xfffffff0u; }; },
-         "tovak::io::IOException", "underlying block device doesn't have enough blocks for this tdist"},
+         "tovak::io::IOException", "underlying block device doesn't have enough blocks for this tdist", TRUNCATED},
         {"directory larger than the device (32-bit overflow of its size)",
          [&](ArchiveCrafter& c) {
              withFiles(c);
@@ -311,13 +320,13 @@ TEST(TdistOpen, RejectsDamagedArchivesInsideCannotOpen) {
                  h.manifest.size = 0;
              };
          },
-         "tovak::io::IOException", "underlying block device doesn't have enough blocks for this tdist"},
+         "tovak::io::IOException", "underlying block device doesn't have enough blocks for this tdist", TRUNCATED},
         {"manifest size disparity",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.manifest.size += 1; }; },
-         "tovak::io::IOException", "size disparity between manifest and header.file_count"},
+         "tovak::io::IOException", "size disparity between manifest and header.file_count", HEADER_DAMAGED},
         {"wrong key text, plain directory",
          [&](ArchiveCrafter& c) { withFiles(c); c.keyText = std::string(40, 'k'); },
-         "tovak::io::IOException", "tdist file header 0 corrupt"},
+         "tovak::io::IOException", "tdist file header 0 corrupt", WRONG_KEY},
         {"wrong key text, compressed directory",
          [&](ArchiveCrafter& c) {
              for (int i = 0; i < 30; ++i) {
@@ -325,31 +334,34 @@ TEST(TdistOpen, RejectsDamagedArchivesInsideCannotOpen) {
              }
              c.keyText = std::string(40, 'k');
          },
-         "tovak::io::IOException", ""},
+         "tovak::io::IOException", "", WRONG_KEY},
         {"second record corrupt",
          [&](ArchiveCrafter& c) { withFiles(c); c.editEntries = [](std::vector<TdistEntry>& e) { e[1].magic = 7; }; },
-         "tovak::io::IOException", "tdist file header 1 corrupt"},
+         "tovak::io::IOException", "tdist file header 1 corrupt", DIRECTORY_DAMAGED},
         {"name not in normal form",
          [&](ArchiveCrafter& c) {
              withFiles(c);
              c.editEntries = [](std::vector<TdistEntry>& e) { std::strcpy(e[0].name, "a/../b"); };
          },
-         "tovak::io::IOException", "tdist directory lists an entry with invalid name: 'a/../b'"},
+         "tovak::io::IOException", "tdist directory lists an entry with invalid name: 'a/../b'",
+         DIRECTORY_DAMAGED},
         {"name outside the path alphabet",
          [&](ArchiveCrafter& c) { withFiles(c); c.editEntries = [](std::vector<TdistEntry>& e) { std::strcpy(e[0].name, "a*b"); }; },
-         "tovak::io::InvalidPathException", ""},
+         "tovak::io::InvalidPathException", "", DIRECTORY_DAMAGED},
         {"name without terminator",
          [&](ArchiveCrafter& c) {
              withFiles(c);
              c.editEntries = [](std::vector<TdistEntry>& e) { std::memset(e[2].name, 'n', sizeof(e[2].name)); };
          },
-         "tovak::io::IOException", "tdist file header 2 has no name terminator"},
+         "tovak::io::IOException", "tdist file header 2 has no name terminator", DIRECTORY_DAMAGED},
         {"directory run past the end of the archive",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.manifest.compressed_size = 1u << 30; }; },
-         "tovak::io::IOException", "tdist entry '~manifest~' runs past the end of the archive"},
+         "tovak::io::IOException", "tdist entry '~manifest~' runs past the end of the archive",
+         TRUNCATED},
         {"directory shorter than its records",
          [&](ArchiveCrafter& c) { withFiles(c); c.editHeader = [](TdistHeader& h) { h.manifest.compressed_size = 300; }; },
-         "tovak::io::IOException", "tdist entry '~manifest~' ends after 300 of 672 bytes"},
+         "tovak::io::IOException", "tdist entry '~manifest~' ends after 300 of 672 bytes",
+         DIRECTORY_DAMAGED},
     };
     for (const RejectionCase& rc : cases) {
         ArchiveCrafter crafter;
@@ -360,11 +372,13 @@ TEST(TdistOpen, RejectsDamagedArchivesInsideCannotOpen) {
         if (*rc.causeMessage) {
             EXPECT_EQ(f.causeMessage, rc.causeMessage) << rc.what;
         }
+        EXPECT_EQ(f.reason, rc.reason) << rc.what << ": " << f.causeMessage;
     }
 }
 
 TEST(TdistOpen, RejectsShortOrUnpaddedStreams) {
     EXPECT_EQ(openFailure(std::string(100, '\0')).causeMessage, "stream doesn't begin with a valid header");
+    EXPECT_EQ(openFailure(std::string(100, '\0')).reason, NOT_AN_ARCHIVE);
     ArchiveCrafter crafter;
     crafter.files = sampleFiles();
     std::string bytes = crafter.build();
@@ -373,6 +387,11 @@ TEST(TdistOpen, RejectsShortOrUnpaddedStreams) {
     OpenFailure f = openFailure(bytes + "x");
     EXPECT_EQ(f.message, "cannot open tdist");
     EXPECT_EQ(f.causeType, "tovak::io::StreamAccessException");
+    // A file cut short is not a whole number of blocks either.
+    EXPECT_EQ(openFailure(bytes.substr(0, bytes.size() - 100)).reason, TRUNCATED);
+    EXPECT_EQ(openFailure(bytes.substr(0, 3000)).causeMessage,
+              "tdist stream of 3000 bytes is shorter than its block size 4096");
+    EXPECT_EQ(openFailure(bytes.substr(0, 3000)).reason, TRUNCATED);
 }
 
 TEST(TdistOpen, DeviceChecksAreRaisedAsTheyAre) {
@@ -490,6 +509,52 @@ TEST(TdistEntries, RunsSizesAndCodesAreCheckedWhenOpened) {
     longer.files = {{"long", "0123456789", false}};
     longer.editEntries = [](std::vector<TdistEntry>& e) { e[0].size = 4; };
     EXPECT_EQ(readEntry(*openBytes(longer.build()), "long"), "0123");
+}
+
+TEST(TdistEntries, FailuresOfAnArchiveOfKnownPathNameTheEntryAndTheArchive) {
+    ArchiveCrafter crafter;
+    crafter.files = {{"distdata/big.txt", textBytes(20000), true},
+                     {"far", "far away", false},
+                     {"short", "short data", false}};
+    crafter.editEntries = [](std::vector<TdistEntry>& entries) {
+        for (TdistEntry& e : entries) {
+            if (std::string(e.name) == "far") {
+                e.first_block = 1000;
+            } else if (std::string(e.name) == "short") {
+                e.size = 100;
+            }
+        }
+    };
+    std::string bytes = crafter.build();
+    const TdistEntry big = openBytes(bytes)->getEntries().at("distdata/big.txt");
+    ASSERT_GT(big.compressed_size, 60u);
+    // One stored byte of the compressed data changed.
+    bytes[size_t(big.first_block) * 4096 + 40] ^= 0x55;
+
+    // Without the archive's path the decompressor's own error passes as it
+    // is (the archive tool words its messages itself).
+    const std::string raw = messageOf<IOException>([&] { readEntry(*openBytes(bytes), "distdata/big.txt"); });
+    EXPECT_NE(raw, "<no exception>");
+    EXPECT_EQ(raw.find("tdist entry"), std::string::npos) << raw;
+
+    ref<TdistFileSystem> fs = openBytes(bytes);
+    fs->setArchivePath("/games/vantrel-data.tdist");
+    LogCapture log;
+    const std::string named = messageOf<IOException>([&] { readEntry(*fs, "distdata/big.txt"); });
+    EXPECT_EQ(named, "tdist entry 'distdata/big.txt' of /games/vantrel-data.tdist is damaged: " + raw);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << log.text();
+    EXPECT_NE(lines[0].find("[WARN] " + named), std::string::npos) << lines[0];
+    EXPECT_EQ(messageOf<IOException>([&] { fs->open("far", OpenMode::READ); }),
+              "tdist entry 'far' runs past the end of the archive /games/vantrel-data.tdist (truncated)");
+    EXPECT_EQ(messageOf<IOException>([&] { readEntry(*fs, "short"); }),
+              "tdist entry 'short' of /games/vantrel-data.tdist is damaged: it ends after 10 of 100 bytes");
+    // An intact entry reads as ever.
+    ArchiveCrafter intact;
+    intact.files = {{"distdata/big.txt", textBytes(20000), true}};
+    ref<TdistFileSystem> good = openBytes(intact.build());
+    good->setArchivePath("/games/vantrel-data.tdist");
+    EXPECT_EQ(readEntry(*good, "distdata/big.txt"), textBytes(20000));
 }
 
 TEST(TdistLookups, NamesDirectoriesAndTheRoot) {

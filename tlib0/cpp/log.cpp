@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sys/debugger.h"
+#include "platform/sys/last_error.h"
 #include "platform/sys/thread_id.h"
 
 namespace tovak {
@@ -50,6 +51,9 @@ struct Writer {
     std::string fileName = "c:/tovak.log";
     FILE* file = nullptr;
     int openError = 0;
+    // Whether a failed write to the file under its current name was told
+    // on the standard error stream: it is told once, not at every line.
+    bool writeFailureTold = false;
     bool continuation = false;
     bool console = true;
 };
@@ -80,6 +84,9 @@ std::string baseNameOf(const std::string& path) {
 }
 
 void writeLine(const char* levelName, const std::string& name, int line, const char* message) {
+    // Callers log a failure before they read its error number: writing the
+    // line leaves it as it was.
+    const int callersError = errno;
     Writer& w = writer();
     std::lock_guard<std::mutex> guard(w.lock);
     if (!w.file) {
@@ -108,9 +115,23 @@ void writeLine(const char* levelName, const std::string& name, int line, const c
         std::fflush(stderr);
     }
     if (w.file) {
-        std::fputs(text, w.file);
-        std::fflush(w.file);
+        errno = 0;
+        const bool written = std::fputs(text, w.file) != EOF;
+        const bool flushed = std::fflush(w.file) != EOF;
+        if (!written || !flushed) {
+            const int error = errno;
+            // A full disk may have room again for a later line.
+            std::clearerr(w.file);
+            if (!w.writeFailureTold) {
+                w.writeFailureTold = true;
+                const std::string reason = error ? platform::sys::errorText(error) : std::string("write failed");
+                std::fprintf(stderr, "cannot write the log file '%s': %s; this is told once\n", w.fileName.c_str(),
+                             reason.c_str());
+                std::fflush(stderr);
+            }
+        }
     }
+    errno = callersError;
 }
 
 }  // namespace
@@ -190,6 +211,7 @@ bool setLogFileName(const char* name) {
     }
     w.fileName = name ? name : "";
     w.openError = 0;
+    w.writeFailureTold = false;
     return wasOpen;
 }
 
@@ -258,7 +280,7 @@ std::string qualifiedFunctionName(const char* pretty) {
 }
 
 TraceScope::TraceScope(FileLogger* logger, const char* prettyFunction, int line)
-    : mFunction(qualifiedFunctionName(prettyFunction)), mLogger(logger) {
+    : mFunction(qualifiedFunctionName(prettyFunction)), mLogger(logger), mLine(line) {
     if (mLogger) {
         logPrintf(mLogger, LogLevel::ENTERING, line, "%s()", mFunction.c_str());
     }
@@ -266,7 +288,7 @@ TraceScope::TraceScope(FileLogger* logger, const char* prettyFunction, int line)
 
 TraceScope::~TraceScope() {
     if (mLogger) {
-        logPrintf(mLogger, LogLevel::EXITING, 0, "%s()", mFunction.c_str());
+        logPrintf(mLogger, LogLevel::EXITING, mLine, "%s()", mFunction.c_str());
     }
 }
 

@@ -7,7 +7,9 @@
 // (thread id, file base name, line, trace-scope indentation, level, text) and
 // is written to the standard error stream and to the log file, flushed at
 // once. A message ending in ',' is written without the comma and without a
-// line end; the next message continues the line without a prefix.
+// line end; the next message continues the line without a prefix. A log file
+// that cannot be written to (a full disk) is told once on the standard error
+// stream, with the system's reason.
 //
 // Call sites:
 //     TE_LOG(INFO)("loaded %d textures", n);
@@ -86,7 +88,8 @@ int logFileError();
 // The calling thread's trace-scope indentation.
 int currentLogIndentation();
 
-// Logs ENTERING "%s()" when made and EXITING when left.
+// Logs ENTERING "%s()" when made and EXITING when left, both under the line
+// the scope starts at.
 class TraceScope {
 public:
     TraceScope(FileLogger* logger, const char* prettyFunction, int line);
@@ -97,6 +100,7 @@ public:
 private:
     std::string mFunction;
     FileLogger* mLogger;
+    int mLine;
 };
 
 // The qualified function name out of __PRETTY_FUNCTION__ (no return type, no

@@ -1,5 +1,6 @@
 #include "tlib0/cpp/tlib0_app.h"
 
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -16,22 +17,32 @@
 namespace tovak {
 
 Version::Version(const std::string& text) : major(0), minor(0), patch(0) {
-    size_t first = text.find('.');
-    size_t second = first == std::string::npos ? std::string::npos : text.find('.', first + 1);
-    if (second == std::string::npos) {
-        throw InvalidArgumentException(formatString("bad version string: %s", text.c_str()));
-    }
-    std::string pieces[3] = {text.substr(0, first), text.substr(first + 1, second - first - 1),
-                             text.substr(second + 1)};
-    int values[3];
+    const auto bad = [&] { return InvalidArgumentException(formatString("bad version string: %s", text.c_str())); };
+    uint8_t* parts[3] = {&major, &minor, &patch};
+    size_t at = 0;
     for (int i = 0; i < 3; ++i) {
-        if (std::sscanf(pieces[i].c_str(), "%d", &values[i]) != 1) {
-            throw InvalidArgumentException(formatString("bad version string: %s", text.c_str()));
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
         }
+        const size_t start = at;
+        unsigned value = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            value = value * 10 + unsigned(text[at] - '0');
+            if (value > 255) {
+                throw bad();
+            }
+        }
+        if (at == start) {
+            throw bad();
+        }
+        if (i < 2) {
+            if (at == text.size() || text[at] != '.') {
+                throw bad();
+            }
+            ++at;
+        }
+        *parts[i] = uint8_t(value);
     }
-    major = uint8_t(values[0]);
-    minor = uint8_t(values[1]);
-    patch = uint8_t(values[2]);
 }
 
 std::string Version::toString() const { return formatString("%u.%u.%u", major, minor, patch); }

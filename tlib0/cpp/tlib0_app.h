@@ -10,8 +10,10 @@ namespace tovak {
 struct Version {
     Version() : major(0), minor(0), patch(0) {}
     Version(uint8_t ma, uint8_t mi, uint8_t pa) : major(ma), minor(mi), patch(pa) {}
-    // "major.minor.patch", each read as "%d" and kept to its low 8 bits;
-    // InvalidArgumentException "bad version string: %s" otherwise.
+    // "major.minor.patch": three decimal numbers from 0 to 255 separated by
+    // full stops, each after optional white space; what follows the patch
+    // number is not read. A sign, a number above 255 or anything else in a
+    // part throws InvalidArgumentException "bad version string: %s".
     explicit Version(const std::string& text);
 
     std::string toString() const;

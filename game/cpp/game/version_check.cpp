@@ -107,25 +107,22 @@ std::string readSetting() {
 
 // The reply's body: status 2xx, a Content-Length of at most
 // MAX_VERSION_REPLY_BYTES, exactly that many bytes. Empty optional when the
-// reply is refused (logged).
-std::optional<std::string> readReply(HttpResponse& response) {
+// reply is refused (logged, and the reason left in refusal).
+std::optional<std::string> readReply(HttpResponse& response, std::string& refusal) {
     const int32_t status = response.getStatusCode();
     if (status < 200 || status > 299) {
         whileRunning([&] { TE_LOG(INFO)("could not get remote version"); });
+        refusal = formatString("the service answered '%s'", escapeForLog(response.getStatusLine()).c_str());
         return std::nullopt;
     }
     // The header's value itself is checked by the client: one that is not
     // a plain decimal number fails the reply.
     const int32_t length = response.getContentLength();
     if (length < 0 || length > MAX_VERSION_REPLY_BYTES) {
-        whileRunning([&] {
-            if (length < 0) {
-                TE_LOG(INFO)("version reply refused: no Content-Length");
-            } else {
-                TE_LOG(INFO)("version reply refused: Content-Length %d is over %d bytes", int(length),
-                             MAX_VERSION_REPLY_BYTES);
-            }
-        });
+        refusal = length < 0 ? std::string("version reply refused: no Content-Length")
+                             : formatString("version reply refused: Content-Length %d is over %d bytes", int(length),
+                                            MAX_VERSION_REPLY_BYTES);
+        whileRunning([&] { TE_LOG(INFO)("%s", refusal.c_str()); });
         return std::nullopt;
     }
     ref<Buffer> body(new Buffer(uint32_t(length) + 10));
@@ -134,6 +131,83 @@ std::optional<std::string> readReply(HttpResponse& response) {
     response.close();
     // The text ends at its first zero byte.
     return std::string(reinterpret_cast<const char*>(body->data));
+}
+
+// What ended a check, for its closing line.
+std::string failureOf(const Exception& e) {
+    return escapeForLog(formatString("%s: %s", e.getTypeName(), e.getMessage().c_str()));
+}
+
+// One check; its outcome in words goes to outcome.
+int checkOnce(const VersionCheckSettings& settings, const Version& localVersion, const uint8_t versionHash[16],
+              std::string& outcome) {
+    try {
+        whileRunning([&] { TE_LOG(INFO)("local version: %s", localVersion.toString().c_str()); });
+        if (settings.host.empty()) {
+            whileRunning([&] { TE_LOG(INFO)("no version service set: version check off"); });
+            outcome = "off (no version service set)";
+            return 0;
+        }
+        URI uri(versionRequestAddress(settings, versionHash));
+        whileRunning([&] { TE_LOG(INFO)("uri: %s", uri.toString().c_str()); });
+
+        SocketAddress address(uri.getHost(), settings.port);
+        ref<HttpConnection> connection(
+            new HttpConnection(address, SocketTimeouts{settings.connectTimeoutMs, settings.readTimeoutMs}));
+        ref<HttpResponse> response = connection->get(uri);
+        std::string refusal;
+        std::optional<std::string> body = readReply(*response, refusal);
+        connection->close();
+        if (!body) {
+            outcome = "failed: " + refusal;
+            return -1;
+        }
+
+        std::string text = trim(*body);
+        whileRunning([&] { TE_LOG(INFO)("remote version response: '%s'", escapeForLog(text).c_str()); });
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos) {
+            text = text.substr(equals + 1);
+        }
+        Version remote;
+        try {
+            remote = Version(text);
+        } catch (const InvalidArgumentException&) {
+            throw InvalidArgumentException(formatString("bad version string: %s", escapeForLog(text).c_str()));
+        }
+        whileRunning([&] { TE_LOG(INFO)("remote version: %s", remote.toString().c_str()); });
+
+        if (!remote.isNewerThan(localVersion)) {
+            outcome = formatString("%s is up to date (the service names %s)", localVersion.toString().c_str(),
+                                   remote.toString().c_str());
+            return 0;
+        }
+        // The box waits for the player: the gate is not held meanwhile.
+        whileRunning([] {});
+        const bool yes =
+            platform::sys::showMessageBox(NEW_VERSION_TITLE, NEW_VERSION_QUESTION, platform::sys::MessageBoxKind::YES_NO);
+        if (yes) {
+            // The page is always the service's own, never an address the
+            // reply named.
+            const std::string page = downloadPageAddress(settings);
+            whileRunning([&] {
+                TE_LOG(INFO)("opening the download page: %s", page.c_str());
+                openUrl(page);
+            });
+        }
+        outcome = formatString("%s is available (this is %s); the player %s", remote.toString().c_str(),
+                               localVersion.toString().c_str(),
+                               yes ? "chose to open the download page" : "chose not to open the download page");
+        return 0;
+    } catch (const Exception& e) {
+        logException(e);
+        outcome = "failed: " + failureOf(e);
+        return -1;
+    }
+}
+
+void logOutcome(const std::string& outcome) {
+    whileRunning([&] { TE_LOG(INFO)("version check: %s", outcome.c_str()); });
 }
 
 }  // namespace
@@ -192,59 +266,10 @@ std::string downloadPageAddress(const VersionCheckSettings& settings) {
 }
 
 int runVersionCheck(const VersionCheckSettings& settings, const Version& localVersion, const uint8_t versionHash[16]) {
-    try {
-        whileRunning([&] { TE_LOG(INFO)("local version: %s", localVersion.toString().c_str()); });
-        if (settings.host.empty()) {
-            whileRunning([&] { TE_LOG(INFO)("no version service set: version check off"); });
-            return 0;
-        }
-        URI uri(versionRequestAddress(settings, versionHash));
-        whileRunning([&] { TE_LOG(INFO)("uri: %s", uri.toString().c_str()); });
-
-        SocketAddress address(uri.getHost(), settings.port);
-        ref<HttpConnection> connection(
-            new HttpConnection(address, SocketTimeouts{settings.connectTimeoutMs, settings.readTimeoutMs}));
-        ref<HttpResponse> response = connection->get(uri);
-        std::optional<std::string> body = readReply(*response);
-        connection->close();
-        if (!body) {
-            return -1;
-        }
-
-        std::string text = trim(*body);
-        whileRunning([&] { TE_LOG(INFO)("remote version response: '%s'", escapeForLog(text).c_str()); });
-        const size_t equals = text.find('=');
-        if (equals != std::string::npos) {
-            text = text.substr(equals + 1);
-        }
-        Version remote;
-        try {
-            remote = Version(text);
-        } catch (const InvalidArgumentException&) {
-            throw InvalidArgumentException(formatString("bad version string: %s", escapeForLog(text).c_str()));
-        }
-        whileRunning([&] { TE_LOG(INFO)("remote version: %s", remote.toString().c_str()); });
-
-        if (remote.isNewerThan(localVersion)) {
-            // The box waits for the player: the gate is not held meanwhile.
-            whileRunning([] {});
-            const bool yes =
-                platform::sys::showMessageBox(NEW_VERSION_TITLE, NEW_VERSION_QUESTION, platform::sys::MessageBoxKind::YES_NO);
-            if (yes) {
-                // The page is always the service's own, never an address
-                // the reply named.
-                const std::string page = downloadPageAddress(settings);
-                whileRunning([&] {
-                    TE_LOG(INFO)("opening the download page: %s", page.c_str());
-                    openUrl(page);
-                });
-            }
-        }
-        return 0;
-    } catch (const Exception& e) {
-        logException(e);
-        return -1;
-    }
+    std::string outcome;
+    const int result = checkOnce(settings, localVersion, versionHash, outcome);
+    logOutcome(outcome);
+    return result;
 }
 
 int check_version(void* /*arg*/) {
@@ -255,6 +280,7 @@ int check_version(void* /*arg*/) {
         result = runVersionCheck(readVersionCheckSettings(), GAME_VERSION, g_versionHash);
     } catch (const Exception& e) {
         logException(e);
+        logOutcome("failed: " + failureOf(e));
         result = -1;
     }
     whileRunning([&] { scope.reset(); });

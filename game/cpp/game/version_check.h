@@ -56,7 +56,9 @@ std::string versionRequestAddress(const VersionCheckSettings& settings, const ui
 std::string downloadPageAddress(const VersionCheckSettings& settings);
 
 // One check on the calling thread: 0 after a completed comparison (or with
-// no service set), -1 after a refused or failed reply.
+// no service set), -1 after a refused or failed reply. Its outcome ends it in
+// one INFO line, "version check: " followed by what came of it (off, up to
+// date, a newer version and the player's answer, or why it failed).
 int runVersionCheck(const VersionCheckSettings& settings, const Version& localVersion, const uint8_t versionHash[16]);
 
 // The thread function: reads the settings and checks GAME_VERSION with

@@ -21,6 +21,7 @@ namespace vantrel {
 const char* const COMPLETION_TEXT_FILE_NAME = "completion.dat";
 const char* const COMPLETION_ENCRYPTED_FILE_NAME = "completion.bin";
 const char* const COMPLETION_ENCRYPTED_TEMP_FILE_NAME = "completion.bin.new";
+const char* const COMPLETION_UNREADABLE_FILE_NAME = "completion.bin.unreadable";
 const char* const GOLD_COMPLETION_FILE_NAME = "distdata/gc.dat";
 const char* const PLACEHOLDER_PLAYER_NAME = "abcdefghijklmnopqrstuvwxyz";
 
@@ -106,6 +107,82 @@ void removeQuietly(io::IFileSystem* fs, const char* name) {
     }
 }
 
+// The file system in which loadCompletionData last met a "completion.bin"
+// that it could not read or decrypt and that may hold records; null when the
+// last load read its file or found none. The records in memory lack what
+// that file holds, so the next save there moves it aside instead of
+// replacing it. Loads and saves run on the main thread.
+const io::IFileSystem* gUnreadRecordsIn = nullptr;
+
+// An exception and its causes in one line: the messages carry the system's
+// reason ("Posix exception: 28 'No space left on device'").
+std::string describe(const Exception& e) {
+    std::string text = e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
+    for (Exception cause = e; cause.hasCause();) {
+        cause = cause.getCause();
+        text += "; caused by " + (cause.getMessage().empty() ? std::string(cause.getTypeName()) : cause.getMessage());
+    }
+    return text;
+}
+
+// Whether a records file that could not be read may hold records: anything
+// but a missing or an empty file. When that cannot be told, it may.
+bool mayHoldRecords(io::IFileSystem* fs, const io::tepath& path) {
+    try {
+        if (!fs->exists(path)) {
+            return false;
+        }
+    } catch (const Exception&) {
+        return true;
+    }
+    try {
+        return !(fs->isFile(path) && fs->getSize(path) == 0);
+    } catch (const Exception&) {
+        return true;
+    }
+}
+
+// Moves the unread "completion.bin" to the first free name of
+// "completion.bin.unreadable", "completion.bin.unreadable.1", ... A move
+// that fails throws: the file must not be replaced.
+void moveUnreadRecordsAside(io::IFileSystem* fs) {
+    const io::tepath path(COMPLETION_ENCRYPTED_FILE_NAME);
+    if (!fs->exists(path)) {
+        return;
+    }
+    constexpr int MAX_KEPT = 1000;
+    for (int n = 0; n < MAX_KEPT; ++n) {
+        const std::string name = n == 0 ? std::string(COMPLETION_UNREADABLE_FILE_NAME)
+                                        : formatString("%s.%d", COMPLETION_UNREADABLE_FILE_NAME, n);
+        if (fs->exists(io::tepath(name))) {
+            continue;
+        }
+        try {
+            fs->rename(path, io::tepath(name), false);
+        } catch (const Exception& e) {
+            throw io::IOException(formatString("could not move the unreadable %s aside to %s: %s; it is left as it "
+                                               "is and the new records are not written",
+                                               COMPLETION_ENCRYPTED_FILE_NAME, name.c_str(), describe(e).c_str()),
+                                  e);
+        }
+        TE_LOG(WARN)("%s could not be read when the game started: it is kept as %s, and %s starts anew",
+                     COMPLETION_ENCRYPTED_FILE_NAME, name.c_str(), COMPLETION_ENCRYPTED_FILE_NAME);
+        return;
+    }
+    throw io::IOException(formatString("could not move the unreadable %s aside: %s to %s.%d all exist; the new "
+                                       "records are not written",
+                                       COMPLETION_ENCRYPTED_FILE_NAME, COMPLETION_UNREADABLE_FILE_NAME,
+                                       COMPLETION_UNREADABLE_FILE_NAME, MAX_KEPT - 1));
+}
+
+// The plain copy for the player's eyes.
+void writeTextCopy(io::IFileSystem* fs, const CompletionData& records) {
+    removeQuietly(fs, COMPLETION_TEXT_FILE_NAME);
+    ref<io::IStream> text = fs->open(io::tepath(COMPLETION_TEXT_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
+    writeCompletionData(records, text);
+    text->close();
+}
+
 }  // namespace
 
 void addCompletionEntry(CompletionData& records, const BoardCompletionEntry& entry) {
@@ -170,10 +247,19 @@ CompletionData readCompletionData(ref<io::IStream> in) {
 void saveCompletionData(const CompletionData& records) {
     io::IFileSystem* fs = fileSystem();
 
-    removeQuietly(fs, COMPLETION_TEXT_FILE_NAME);
-    ref<io::IStream> text = fs->open(io::tepath(COMPLETION_TEXT_FILE_NAME), io::OpenMode::WRITE | io::OpenMode::CREATE);
-    writeCompletionData(records, text);
-    text->close();
+    // The text copy is never read back: whatever happens to it, the
+    // encrypted records are written.
+    try {
+        writeTextCopy(fs, records);
+    } catch (const Exception& e) {
+        TE_LOG(WARN)("could not write %s, the records' text copy: %s; %s is written all the same",
+                     COMPLETION_TEXT_FILE_NAME, describe(e).c_str(), COMPLETION_ENCRYPTED_FILE_NAME);
+    }
+
+    if (gUnreadRecordsIn == fs) {
+        moveUnreadRecordsAside(fs);
+        gUnreadRecordsIn = nullptr;
+    }
 
     // The encrypted file is the one read back: it is replaced only once the
     // new one is complete, so that a failed save keeps the old records.
@@ -195,6 +281,11 @@ void saveCompletionData(const CompletionData& records) {
         file->close();
         file = nullptr;
         fs->rename(io::tepath(COMPLETION_ENCRYPTED_TEMP_FILE_NAME), io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), true);
+    } catch (const Exception& e) {
+        removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
+        throw io::IOException(formatString("could not write %s (through %s): %s", COMPLETION_ENCRYPTED_FILE_NAME,
+                                           COMPLETION_ENCRYPTED_TEMP_FILE_NAME, describe(e).c_str()),
+                              e);
     } catch (...) {
         removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
         throw;
@@ -202,10 +293,18 @@ void saveCompletionData(const CompletionData& records) {
 }
 
 CompletionData loadCompletionData() {
+    gUnreadRecordsIn = nullptr;
+    const io::tepath path(COMPLETION_ENCRYPTED_FILE_NAME);
+    io::IFileSystem* fs = g_fileSystem.get();
     try {
-        io::IFileSystem* fs = fileSystem();
+        fs = fileSystem();
+        if (!fs->exists(path)) {
+            // A first start.
+            TE_LOG(INFO)("no completion records yet: %s does not exist", COMPLETION_ENCRYPTED_FILE_NAME);
+            return CompletionData();
+        }
         CompletionCipher cipher;
-        ref<io::IStream> file = fs->open(io::tepath(COMPLETION_ENCRYPTED_FILE_NAME), io::OpenMode::READ);
+        ref<io::IStream> file = fs->open(path, io::OpenMode::READ);
         ref<io::IStream> decrypted =
             io::createDecryptingInputStream(file, cipher.bytes, CIPHER_BYTES, cipher.bytes, CIPHER_BYTES);
         CompletionData records = readCompletionData(decrypted);
@@ -224,6 +323,9 @@ CompletionData loadCompletionData() {
         e.printStackTrace();
     } catch (...) {
         TE_LOG(WARN)("encrypted completionData load failed");
+    }
+    if (fs && mayHoldRecords(fs, path)) {
+        gUnreadRecordsIn = fs;
     }
     return CompletionData();
 }

@@ -15,6 +15,9 @@ extern const char* const COMPLETION_TEXT_FILE_NAME;       // "completion.dat"
 extern const char* const COMPLETION_ENCRYPTED_FILE_NAME;  // "completion.bin"
 // The new encrypted file while it is written; it then replaces the old one.
 extern const char* const COMPLETION_ENCRYPTED_TEMP_FILE_NAME;  // "completion.bin.new"
+// Where a "completion.bin" that could not be read is kept (with ".1", ".2"
+// ... when that name is taken) before new records are saved.
+extern const char* const COMPLETION_UNREADABLE_FILE_NAME;  // "completion.bin.unreadable"
 extern const char* const GOLD_COMPLETION_FILE_NAME;       // "distdata/gc.dat"
 
 // The name a new result carries while the player is still typing a name.
@@ -38,16 +41,23 @@ void writeCompletionData(const CompletionData& records, ref<io::IStream> out);
 // errors pass through.
 CompletionData readCompletionData(ref<io::IStream> in);
 
-// Replaces both record files through g_fileSystem. Failures to open or write
-// reach the caller; the removals before each write never fail the save. The
-// encrypted file is written under a temporary name and then renamed over the
-// old one, so a failed save leaves the previous records readable.
+// Replaces both record files through g_fileSystem. The text copy is written
+// first; its failure is logged as a warning and the encrypted file is written
+// all the same. The encrypted file is written under a temporary name and then
+// renamed over the old one, so a failed save leaves the previous records
+// readable; its failure is thrown as io::IOException naming the file and the
+// system's reason. When the last load could not read an existing
+// "completion.bin", that file is first moved aside (to
+// COMPLETION_UNREADABLE_FILE_NAME, logged as a warning naming both files),
+// and a move that fails fails the save. The removals before each write never
+// fail the save. Without a file system: NullPointerException.
 void saveCompletionData(const CompletionData& records);
 
 // Reads "completion.bin" through g_fileSystem; entries still named with the
 // placeholder (a name entry that never ended) read as "Anonymous". Never
-// throws: any failure
-// logs "encrypted completionData load failed" and gives empty records.
+// throws. A missing file (a first start) gives empty records and one INFO
+// line; any other failure logs "encrypted completionData load failed" with
+// the exception, gives empty records, and has the next save keep the file.
 CompletionData loadCompletionData();
 
 }  // namespace vantrel

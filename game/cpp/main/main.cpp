@@ -97,7 +97,7 @@ std::string describeCurrentException() {
             cause = cause.getCause();
             text += formatString("; caused by %s: %s", cause.getTypeName(), cause.getMessage().c_str());
         }
-        return text;
+        return text + dataArchiveNote(e);
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "tlib0/cpp/io/tdist_filesystem.h"
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/tovak_basedir.h"
+#include "tlib0/cpp/util.h"
 #include "tlib0/cpp/win32/win32_thread.h"
 
 namespace tovak::vantrel {
@@ -35,32 +36,123 @@ std::vector<std::string> dataArchiveCandidates() {
     return candidates;
 }
 
+namespace {
+
+// What init_file_system found of the data archive, for the start-up's
+// failure line.
+struct DataArchiveState {
+    bool looked = false;
+    std::vector<std::string> candidates;
+    // The archive in use; empty when none.
+    std::string used;
+    // An archive that was found but could not be used, and why.
+    std::string refused;
+    std::string refusal;
+};
+
+DataArchiveState& dataArchiveState() {
+    static DataArchiveState state;
+    return state;
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Where the archive was looked for: "PATH or PATH".
+std::string candidatePlaces(const DataArchiveState& state) {
+    std::string places;
+    for (const std::string& candidate : state.candidates) {
+        places += (places.empty() ? "" : " or ") + absolutePath(candidate);
+    }
+    return places;
+}
+
+bool isFileNotFound(const Exception& e) {
+    return std::strcmp(e.getTypeName(), "tovak::io::FileNotFoundException") == 0;
+}
+
+}  // namespace
+
 void init_file_system() {
     ref<io::StdFileSystem> plain(new io::StdFileSystem());
     std::memset(g_versionHash, 0, sizeof(g_versionHash));
     if (!g_fileSystem) {
-        for (const std::string& candidate : dataArchiveCandidates()) {
+        DataArchiveState state;
+        state.looked = true;
+        state.candidates = dataArchiveCandidates();
+        for (const std::string& candidate : state.candidates) {
             std::error_code error;
-            if (!std::filesystem::is_regular_file(candidate, error)) {
+            if (!std::filesystem::exists(candidate, error)) {
                 continue;
             }
+            const std::string path = absolutePath(candidate);
             try {
                 ref<io::IStream> stream(new io::StdioFileStream(candidate, io::OpenMode::READ));
                 ref<io::TdistFileSystem> archive = io::openTdistFileSystem(stream, 0);
+                archive->setArchivePath(path);
                 std::memcpy(g_versionHash, archive->getHeader().archive_id, sizeof(g_versionHash));
                 g_fileSystem = ref<io::IFileSystem>(new io::ChainFileSystem(std::vector<ref<io::IFileSystem>>{
                     ref<io::IFileSystem>(archive.get()), ref<io::IFileSystem>(plain.get())}));
                 TE_LOG(INFO)("data archive: %s", candidate.c_str());
+                state.used = path;
                 break;
-            } catch (const Exception&) {
-                // A damaged archive counts as none.
+            } catch (const Exception& e) {
+                // A damaged archive counts as none; the first one found is
+                // the one told of.
                 std::memset(g_versionHash, 0, sizeof(g_versionHash));
+                const std::string reason = io::openFailureReason(e);
+                TE_LOG(WARN)("the data archive %s cannot be used: %s (%s); the game reads the plain files",
+                             path.c_str(), reason.c_str(), describeException(e).c_str());
+                if (state.refused.empty()) {
+                    state.refused = path;
+                    state.refusal = reason;
+                }
             }
         }
+        if (state.used.empty() && state.refused.empty()) {
+            TE_LOG(WARN)("no data archive: %s does not exist; the game reads the plain files",
+                         candidatePlaces(state).c_str());
+        }
+        dataArchiveState() = state;
+    } else {
+        // A file system given by the caller: no archive was looked for.
+        dataArchiveState() = DataArchiveState();
     }
     if (!g_fileSystem) {
         g_fileSystem = ref<io::IFileSystem>(plain.get());
     }
+}
+
+std::string describeException(const Exception& e) {
+    std::string text = formatString("%s: %s", e.getTypeName(), e.getMessage().c_str());
+    for (Exception cause = e; cause.hasCause();) {
+        cause = cause.getCause();
+        text += formatString("; caused by %s: %s", cause.getTypeName(), cause.getMessage().c_str());
+    }
+    return text;
+}
+
+std::string dataArchiveNote(const Exception& e) {
+    bool missing = isFileNotFound(e);
+    for (Exception cause = e; !missing && cause.hasCause();) {
+        cause = cause.getCause();
+        missing = isFileNotFound(cause);
+    }
+    const DataArchiveState& state = dataArchiveState();
+    if (!missing || !state.looked) {
+        return std::string();
+    }
+    if (!state.used.empty()) {
+        return formatString(" (looked for in the data archive %s and in the working directory)", state.used.c_str());
+    }
+    if (!state.refused.empty()) {
+        return formatString(" (the data archive %s cannot be used: %s)", state.refused.c_str(),
+                            state.refusal.c_str());
+    }
+    return formatString(" (no data archive: %s does not exist)", candidatePlaces(state).c_str());
 }
 
 ref<engine::video::DisplayConfig> gameDisplayConfig(const std::string& title) {

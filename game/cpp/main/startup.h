@@ -8,6 +8,7 @@
 
 #include "engine/cpp/sound.h"
 #include "engine/cpp/video.h"
+#include "tlib0/cpp/exception.h"
 
 namespace tovak::vantrel {
 
@@ -26,8 +27,21 @@ std::vector<std::string> dataArchiveCandidates();
 // archive of dataArchiveCandidates that opens is read first and the working
 // directory second, which also takes every write; without an archive (or
 // when it cannot be opened: the game then runs on the plain files) the
-// working directory alone, and the version hash is all zero.
+// working directory alone, and the version hash is all zero. An archive that
+// cannot be opened is one warning naming its path and why (truncated, not an
+// archive, the key does not match, ...); no archive at all is one warning
+// naming where it was looked for.
 void init_file_system();
+
+// An exception and its causes in one line: "type: message; caused by ...".
+std::string describeException(const Exception& e);
+
+// For the start-up's failure line: when the failure (or one of its causes)
+// is a missing file and init_file_system looked for the data archive, where
+// that file was looked for: " (looked for in the data archive PATH and in
+// the working directory)", " (the data archive PATH cannot be used: REASON)"
+// or " (no data archive: PATH does not exist)"; empty otherwise.
+std::string dataArchiveNote(const Exception& e);
 
 // The game's window: 800 x 600, 16 bits, windowed, no swap interval, the
 // system pointer shown and free, nothing cleared (every frame draws the

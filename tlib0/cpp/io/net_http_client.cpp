@@ -154,6 +154,13 @@ std::string URI::getRequestTarget() const {
     return target;
 }
 
+std::string URI::getHostHeader() const {
+    if (mPort == -1 || mPort == defaultPortForScheme(mScheme)) {
+        return mHost;
+    }
+    return formatString("%s:%d", mHost.c_str(), int(getPort()));
+}
+
 namespace http_client {
 
 namespace {
@@ -268,7 +275,7 @@ ref<HttpResponse> HttpConnection::get(const URI& address) {
     }
     ref<HttpRequest> request(new HttpRequest());
     request->setMethodAndPath("GET", address.getRequestTarget());
-    request->setHeader("Host", address.getHost());
+    request->setHeader("Host", address.getHostHeader());
     return send(request);
 }
 
@@ -597,7 +604,7 @@ HttpSeekableStream::~HttpSeekableStream() {}
 ref<HttpRequest> HttpSeekableStream::makeRequest(const std::string& method) const {
     ref<HttpRequest> request(new HttpRequest());
     request->setMethodAndPath(method, mAddress->getRequestTarget());
-    request->setHeader("Host", mAddress->getHost());
+    request->setHeader("Host", mAddress->getHostHeader());
     return request;
 }
 

@@ -52,6 +52,9 @@ public:
 
     // The path and query as a request target; "/" when both are empty.
     std::string getRequestTarget() const;
+    // The value of a request's "Host" header: the host, and ":port" when the
+    // address names a port other than its scheme's default.
+    std::string getHostHeader() const;
 
 private:
     std::string mScheme;
@@ -108,7 +111,8 @@ public:
     // handle a request". A method, target or header holding a line break or
     // NUL throws InvalidArgumentException and writes nothing.
     ref<HttpResponse> send(const ref<HttpRequest>& request);
-    // A GET of the address's path and query with the one header "Host".
+    // A GET of the address's path and query with the one header "Host"
+    // (getHostHeader: a port other than the default is kept).
     ref<HttpResponse> get(const URI& address);
     bool isReady();
     void close();

@@ -127,12 +127,26 @@ private:
     uint64_t mCount;
 };
 
+// An exception and its causes in one line.
+std::string describe(const Exception& e) {
+    std::string text = e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
+    for (Exception cause = e; cause.hasCause();) {
+        cause = cause.getCause();
+        text += "; caused by " + (cause.getMessage().empty() ? std::string(cause.getTypeName()) : cause.getMessage());
+    }
+    return text;
+}
+
 // Delivers exactly length bytes of its source: bytes beyond them are not
-// delivered, and a source that ends early throws io::IOException.
+// delivered, and a source that ends early throws io::IOException. With a
+// label (a file's entry in an archive of known path), such an end and a
+// failure of the source (the decompressor finding the stored bytes damaged,
+// a read error of the archive) are logged once as a warning and thrown as
+// io::IOException "<label> is damaged: <reason>".
 class ExactLengthInputStream : public IStream, public SimpleIObject {
 public:
-    ExactLengthInputStream(ref<IStream> source, uint32_t length, const std::string& name)
-        : mSource(source), mLength(length), mPosition(0), mName(name), mClosed(false) {}
+    ExactLengthInputStream(ref<IStream> source, uint32_t length, const std::string& name, const std::string& label)
+        : mSource(source), mLength(length), mPosition(0), mName(name), mLabel(label), mClosed(false), mWarned(false) {}
 
     int32_t available() override {
         checkOpen();
@@ -150,10 +164,13 @@ public:
             return 0;
         }
         int want = int(std::min<uint32_t>(uint32_t(length), mLength - mPosition));
-        int32_t n = mSource->read(buffer, want);
+        int32_t n = readSource(buffer, want);
         if (n < 0) {
-            throw IOException(formatString("tdist entry '%s' ends after %u of %u bytes", mName.c_str(), mPosition,
-                                           mLength));
+            if (mLabel.empty()) {
+                throw IOException(formatString("tdist entry '%s' ends after %u of %u bytes", mName.c_str(),
+                                               mPosition, mLength));
+            }
+            damaged(formatString("it ends after %u of %u bytes", mPosition, mLength), nullptr);
         }
         mPosition += uint32_t(n);
         return n;
@@ -192,11 +209,36 @@ private:
         }
     }
 
+    int32_t readSource(void* buffer, int length) {
+        if (mLabel.empty()) {
+            return mSource->read(buffer, length);
+        }
+        try {
+            return mSource->read(buffer, length);
+        } catch (const Exception& e) {
+            damaged(describe(e), &e);
+        }
+    }
+
+    [[noreturn]] void damaged(const std::string& reason, const Exception* cause) {
+        const std::string message = formatString("%s is damaged: %s", mLabel.c_str(), reason.c_str());
+        if (!mWarned) {
+            mWarned = true;
+            TE_LOG(WARN)("%s", message.c_str());
+        }
+        if (cause) {
+            throw IOException(message, *cause);
+        }
+        throw IOException(message);
+    }
+
     ref<IStream> mSource;
     uint32_t mLength;
     uint32_t mPosition;
     std::string mName;
+    std::string mLabel;
     bool mClosed;
+    bool mWarned;
 };
 
 TdistEntry emptyManifestEntry() {
@@ -436,7 +478,11 @@ ref<IStream> TdistFileSystem::openEntry(const TdistEntry& entry, const std::stri
     const std::string name = ivName.empty() ? entry.getName() : ivName;
     const unsigned blockSize = mBD->getBlockSize();
     if (uint64_t(entry.first_block) + blocksFor(entry.compressed_size, blockSize) > mBD->getBlockCount()) {
-        throw IOException(formatString("tdist entry '%s' runs past the end of the archive", name.c_str()));
+        if (mArchivePath.empty()) {
+            throw IOException(formatString("tdist entry '%s' runs past the end of the archive", name.c_str()));
+        }
+        throw IOException(formatString("tdist entry '%s' runs past the end of the archive %s (truncated)",
+                                       name.c_str(), mArchivePath.c_str()));
     }
     if (entry.compression != TdistCompression::NONE && entry.compression != TdistCompression::GZIP) {
         throw NotImplementedException(formatString("compression type %d", int(entry.compression)));
@@ -448,7 +494,13 @@ ref<IStream> TdistFileSystem::openEntry(const TdistEntry& entry, const std::stri
     if (entry.compression == TdistCompression::GZIP) {
         stream = createGzipDecompressingInputStream(stream);
     }
-    return ref<IStream>(new ExactLengthInputStream(stream, entry.size, name));
+    // The directory's failures are the open's; a file's, once the archive's
+    // path is known, name the entry and the archive.
+    std::string label;
+    if (ivName.empty() && !mArchivePath.empty()) {
+        label = formatString("tdist entry '%s' of %s", name.c_str(), mArchivePath.c_str());
+    }
+    return ref<IStream>(new ExactLengthInputStream(stream, entry.size, name, label));
 }
 
 // --- removing -------------------------------------------------------------------
@@ -801,8 +853,12 @@ ref<TdistFileSystem> openTdistFileSystem(ref<IStream> stream, unsigned cacheByte
         }
         stream->seek(0, SeekMode::END);
         uint64_t length = uint32_t(stream->tell());
-        if (header.block_size == 0 || header.block_size > TDIST_MAX_BLOCK_SIZE || header.block_size > length) {
+        if (header.block_size == 0 || header.block_size > TDIST_MAX_BLOCK_SIZE) {
             throw IOException(formatString("invalid tdist block size: %u", header.block_size));
+        }
+        if (header.block_size > length) {
+            throw IOException(formatString("tdist stream of %u bytes is shorter than its block size %u",
+                                           unsigned(length), header.block_size));
         }
         ref<IBlockDevice> device(new StreamBlockDevice(stream, header.block_size));
         if (cacheBytes != 0) {
@@ -849,6 +905,42 @@ ref<TdistFileSystem> createTdistFileSystem(ref<IStream> stream, unsigned cacheBy
         device = new CachedBlockDevice(device, cacheBytes);
     }
     return createTdistFileSystem(device);
+}
+
+std::string openFailureReason(const Exception& failure) {
+    Exception e = failure;
+    if (e.getMessage() == "cannot open tdist" && e.hasCause()) {
+        e = e.getCause();
+    }
+    const std::string& m = e.getMessage();
+    const std::string type = e.getTypeName();
+    const auto starts = [&](const char* prefix) { return m.rfind(prefix, 0) == 0; };
+    const auto holds = [&](const char* part) { return m.find(part) != std::string::npos; };
+    // A read-only stream that is not a whole number of blocks cannot get its
+    // padding; a stream that ends inside a record.
+    if (type == "tovak::io::StreamAccessException" || type == "tovak::io::EOFException" ||
+        starts("tdist stream of ") || starts("underlying block device doesn't have enough blocks") ||
+        holds("runs past the end of the archive")) {
+        return "truncated";
+    }
+    if (starts("stream doesn't begin with a valid header") || starts("could not read underlying header") ||
+        starts("underlying block device is empty")) {
+        return "not an archive";
+    }
+    if (starts("invalid tdist block size") || starts("size disparity between manifest") ||
+        starts("underlying block device block size")) {
+        return "its header is damaged";
+    }
+    // The directory is the first thing decrypted: under another key its first
+    // record, or its compressed form's header, is noise.
+    if (m == "tdist file header 0 corrupt" || starts("Gunzip: header decoding error")) {
+        return "the key does not match";
+    }
+    if (starts("tdist file header ") || starts("tdist directory lists an entry") || starts("Gunzip:") ||
+        starts("Inflator:") || holds("'~manifest~' ends after") || type == "tovak::io::InvalidPathException") {
+        return "its directory is damaged";
+    }
+    return describe(e);
 }
 
 }  // namespace tdistfs_v1

@@ -113,6 +113,12 @@ public:
     void getDirectoryDigest(uint8_t* out) const;
     unsigned getBlocksNeeded(uint64_t bytes) const;
     const TdistHeader& getHeader() const { return mHeader; }
+    // The archive's file, for messages: when set, a failure while a file's
+    // entry is read names the entry and the archive ("tdist entry 'x' of
+    // PATH is damaged: <reason>", logged once per stream as a warning), and
+    // so does an entry that runs past the archive's end.
+    void setArchivePath(const std::string& path) { mArchivePath = path; }
+    const std::string& getArchivePath() const { return mArchivePath; }
     // The current directory, in name order.
     const Directory& getEntries() const { return mCurrent; }
     ref<IBlockDevice> getBlockDevice() const { return mBD; }
@@ -162,11 +168,16 @@ private:
     Directory mCommitted;
     BlockRuns mUsedBlocks;
     Directory mCurrent;
+    std::string mArchivePath;
 };
 
 // Opens an existing archive. Every failure reaches the caller as
 // io::IOException "cannot open tdist" with the failure as its cause.
 ref<TdistFileSystem> openTdistFileSystem(ref<IStream> stream, unsigned cacheBytes);
+// Why an open refused an archive, in a few words for a warning: "truncated",
+// "not an archive", "its header is damaged", "the key does not match", "its
+// directory is damaged", else the failure's messages.
+std::string openFailureReason(const Exception& failure);
 // The same over an existing device; failures are thrown as raised.
 ref<TdistFileSystem> openTdistFileSystem(ref<IBlockDevice> device);
 // Starts an empty archive in a stream; it reaches the stream at commit().
@@ -177,6 +188,7 @@ ref<TdistFileSystem> createTdistFileSystem(ref<IBlockDevice> device);
 }  // namespace tdistfs_v1
 
 using tdistfs_v1::createTdistFileSystem;
+using tdistfs_v1::openFailureReason;
 using tdistfs_v1::openTdistFileSystem;
 using tdistfs_v1::TdistCompression;
 using tdistfs_v1::TdistEntry;

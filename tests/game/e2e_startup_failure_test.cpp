@@ -1,0 +1,64 @@
+// The game started under X with a data archive that cannot be used and no
+// plain files: its one line on the error stream names the archive and why,
+// and the log holds the warning.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include <string>
+
+#include "tests/backends/display_expected.h"
+#include "tests/run_program.h"
+#include "tests/tlib0/temp_dir.h"
+
+namespace {
+
+const std::string PROGRAM = std::string(VANTREL_BINARY_DIR) + "/vantrel";
+
+// The line that begins with the prefix; empty when there is none. (A
+// sanitizer's report may follow the program's own last line.)
+std::string lineStartingWith(const std::string& text, const std::string& prefix) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, prefix.size(), prefix) == 0) {
+            return text.substr(at, end - at);
+        }
+        at = end;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+TEST(E2eStartupFailure, AMissingFileNamesTheDataArchiveThatCouldNotBeUsed) {
+    const char* name = std::getenv("DISPLAY");
+    Display* display = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!display) {
+        VANTREL_NO_DISPLAY("cannot open DISPLAY");
+    }
+    XCloseDisplay(display);
+
+    TempDir dir;
+    // The base directory is this one too, so that the build's archive is not
+    // found there.
+    dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + dir.path() + "\"\n");
+    dir.write("vantrel-data.tdist", std::string(5000, 'x'));
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.environment = {"VANTREL_REGISTRY_USER=" + (dir / "registry"), "VANTREL_VERSION_HOST=",
+                       "VANTREL_MESSAGE_BOX_ANSWER=no"};
+    run.stderrFile = dir / "stderr.txt";
+    run.stdoutFile = "/dev/null";
+    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+
+    const std::string archive = dir / "vantrel-data.tdist";
+    const std::string errors = dir.read("stderr.txt");
+    const std::string line = lineStartingWith(errors, "vantrel: the game could not start: ");
+    EXPECT_EQ(line.rfind("vantrel: the game could not start: tovak::io::FileNotFoundException: distdata/", 0), 0u)
+        << errors;
+    const std::string note = " (the data archive " + archive + " cannot be used: not an archive)";
+    EXPECT_NE(line.find(note + " (the log is vantrel.0.log)\n"), std::string::npos) << line;
+    const std::string log = dir.read("vantrel.0.log");
+    EXPECT_NE(log.find("[WARN] the data archive " + archive + " cannot be used: not an archive ("), std::string::npos)
+        << log;
+}
