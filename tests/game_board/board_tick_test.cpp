@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "game/cpp/gameboard/position_table.h"
 #include "game/cpp/gameobjects/mediaobject.h"
 #include "game/cpp/gameobjects/mobileobject.h"
 #include "tests/game_board/board_fixture.h"
@@ -259,8 +258,7 @@ TEST_F(BoardTick, CollisionResolutionFindsContactsOnAndBetweenCells) {
     }
 }
 
-// The same within a tick's fix-up, where a board of mostly moving pieces
-// looks up its neighbours in one table: two grubs on one cell.
+// The same within a tick's fix-up: two grubs on one cell.
 TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
     BoardFixture f;
     f.start({"gg"}, PlayOptions(), {{'g', "immobile_item_0"}});
@@ -281,66 +279,6 @@ TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
     EXPECT_FLOAT_EQ(second->mPosition.y, 3.5f);
     EXPECT_FLOAT_EQ(first->mPosition.x, 3.0f);
     EXPECT_FLOAT_EQ(second->mPosition.x, 3.0f);
-}
-
-// The board keeps its table of positions from one fix-up pass to the next:
-// brought up to date after pieces moved, changed cells, left or joined the
-// collidable set, it must hold what a table taken anew holds.
-TEST_F(BoardTick, KeptPositionTableMatchesANewOneAfterChanges) {
-    BoardFixture f;
-    f.start({"a.a.o", "#o.a#"});
-    GameBoard& b = f.board();
-    auto expectSame = [&b](const PositionTable& kept, const char* when) {
-        auto fresh = std::make_unique<PositionTable>();
-        fresh->take(b);
-        EXPECT_TRUE(kept.taken == fresh->taken) << when;
-        EXPECT_TRUE(kept.offGrid == fresh->offGrid) << when;
-        for (int i = 0; i < GameBoard::CELLS; ++i) {
-            EXPECT_EQ(kept.onCell[i], fresh->onCell[i]) << when << " cell " << i;
-            EXPECT_TRUE(kept.standing[i] == fresh->standing[i]) << when << " cell " << i;
-            EXPECT_EQ(kept.cell[i], fresh->cell[i]) << when << " index " << i;
-            if (b.mCollidableSet.test(i)) {
-                EXPECT_EQ(std::bit_cast<uint64_t>(kept.at[i]), std::bit_cast<uint64_t>(fresh->at[i]))
-                    << when << " index " << i;
-            }
-        }
-    };
-    GameObject* a = f.at(0, 1);
-    GameObject* c = f.at(2, 1);
-    GameObject* rock = f.at(1, 0);
-    GameObject* d = f.at(3, 0);
-    ASSERT_TRUE(a && c && rock && d);
-    auto kept = std::make_unique<PositionTable>();
-    kept->refresh(b);  // not valid yet: taken anew
-    expectSame(*kept, "first");
-
-    a->mPosition = BoardPoint{0.5f, 1.0f};   // between cells
-    c->mPosition = rock->mPosition;          // two on one cell
-    d->setCollidable(false);                 // leaves the set
-    rock->mPosition = BoardPoint{-0.0f, 0.0f};
-    kept->refresh(b);
-    expectSame(*kept, "changed");
-
-    a->mPosition = BoardPoint{0.0f, 1.0f};   // back on its cell
-    c->mPosition = BoardPoint{2.0f, 1.0f};
-    d->setCollidable(true);                  // joins it again
-    kept->refresh(b);
-    expectSame(*kept, "changed back");
-
-    // A pass that writes a piece outside the set leaves a table that the
-    // next refresh takes anew; so does one in which the set changed.
-    d->setCollidable(false);
-    kept->refresh(b);
-    kept->move(d->mIndex, BoardPoint{7.0f, 7.0f});
-    EXPECT_FALSE(kept->valid);
-    d->setCollidable(true);
-    kept->refresh(b);
-    expectSame(*kept, "after a write outside the set");
-    d->setCollidable(false);
-    kept->endPass();
-    EXPECT_FALSE(kept->valid);
-    kept->refresh(b);
-    expectSame(*kept, "after the set changed in a pass");
 }
 
 TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {

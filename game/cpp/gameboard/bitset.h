@@ -120,27 +120,6 @@ public:
         }
     }
 
-    // Clears every set index i for which keep(i) is false, walking the set
-    // bits word by word; whether any index is left.
-    template <class Keep>
-    bool keepIf(Keep keep) {
-        Word left = 0;
-        for (int w = 0; w < WORDS; ++w) {
-            Word bits = mWords[w];
-            Word kept = bits;
-            while (bits) {
-                const int b = __builtin_ctzll(bits);
-                bits &= bits - 1;
-                if (!keep(w * BITS + b)) {
-                    kept &= ~(Word(1) << b);
-                }
-            }
-            mWords[w] = kept;
-            left |= kept;
-        }
-        return left != 0;
-    }
-
     // Logs the ASSERT "bitIndex<N".
     [[gnu::cold, gnu::noinline]] static void reportBadIndex();
 

@@ -34,7 +34,6 @@
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
 #include "game/cpp/gameboard/board_timing.h"
-#include "game/cpp/gameboard/position_table.h"
 #include "game/cpp/io/level_data.h"
 #include "game/cpp/io/options.h"
 #include "game/cpp/media/dialog.h"
@@ -154,14 +153,14 @@ public:
     // The pieces near a position: the half cell of mHood it falls in (an
     // empty set off the grid). Inline: every neighbour query starts here.
     const Bitset& getHood(const BoardPoint& position) const {
-        // A position far outside the board (or NaN) truncates to no half
-        // cell of the grid.
-        const int hx = truncatedOrMin((position.x + 0.5f) * 2.0f);
-        const int hy = truncatedOrMin((position.y + 0.5f) * 2.0f);
-        if (unsigned(hx) >= unsigned(HOOD_SIZE) || unsigned(hy) >= unsigned(HOOD_SIZE)) {
+        // Truncation toward zero: half cell 0 takes the values above -1
+        // (NaN is in no half cell).
+        const float hx = (position.x + 0.5f) * 2.0f;
+        const float hy = (position.y + 0.5f) * 2.0f;
+        if (!(hx > -1.0f && hx < float(HOOD_SIZE) && hy > -1.0f && hy < float(HOOD_SIZE))) {
             return mEmptyHood;
         }
-        return mHood[hx][hy];
+        return mHood[int(hx)][int(hy)];
     }
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
@@ -169,9 +168,9 @@ public:
     // removeFromHood, then addToHood.
     void rehood(const GameObject* piece);
     void initHood();
+    // The pieces of the hood of the piece's position that overlap it, the
+    // piece itself left out.
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
-    // The same limited to a set: getTouchingObjects AND among.
-    void getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const;
     // Inline for the pieces' blocking tests: the four orientations' tables
     // (those of findNorthDirection .. findWestDirection); anything else takes
     // the path that warns.
@@ -344,8 +343,6 @@ public:
     ref<thread::Mutex> mPhaseMutex{new thread::Mutex()};
     // The list of phase key, made when the first observer comes.
     PhaseObservers& updatePhase(int key);
-    // The collision fix-up's positions, kept from one pass to the next.
-    PositionTable mPositionTable;
     // The lists of mUpdatePhases in key order, as a tick walks them: taken
     // again only after the map gains a key or is emptied (mPhaseMapVersion
     // counts those changes), not copied every tick.
@@ -394,9 +391,6 @@ public:
 
 private:
     bool mFinishedNotified;
-    // Clears from the set every index whose piece does not overlap the
-    // piece, and the piece's own index.
-    void keepTouching(Bitset& set, const GameObject* piece) const;
     void registerBoardPhases();
     void clearObjects();
     void shuffleColours();

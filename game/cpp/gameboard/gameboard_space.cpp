@@ -242,23 +242,14 @@ void GameBoard::initHood() {
 
 void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece) const {
     out = getHood(piece->mPosition);
-    keepTouching(out, piece);
-}
-
-void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const {
-    out.intersect(getHood(piece->mPosition), among);
-    keepTouching(out, piece);
-}
-
-void GameBoard::keepTouching(Bitset& set, const GameObject* piece) const {
-    const float x = piece->mPosition.x;
-    const float y = piece->mPosition.y;
-    set.keepIf([&](int i) {
-        const GameObject* p = i < CELLS ? mObjects[i].get() : nullptr;
-        return p && withinOneCell(x, y, p->mPosition);
+    forEachIndex(out, [&](int i) {
+        const GameObject* p = mObjects[i].get();
+        if (!p || !p->overlaps(*piece)) {
+            out.set(i, false);
+        }
     });
     if (piece->mIndex >= 0 && piece->mIndex < CELLS) {
-        set.set(piece->mIndex, false);
+        out.set(piece->mIndex, false);
     }
 }
 
