@@ -1,10 +1,8 @@
 // The tick: its timing, the freeze, the phases and the collision fix-up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -119,13 +117,16 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     BoardFixture f;
     f.start({"a"});
     GameBoard& b = f.board();
-    // The board's nine and the cockroach's (8, 9, 15, 16, 17, 18, 23, 24, 25;
-    // it never takes a heading and has no frame flag, so no 1 and no 21).
+    // The board's nine and the cockroach's: a piece's 1, 21 and 25, a
+    // mobile piece's 9, 16 and 18, an item's 8, 15, 17 and 24, a picture's 23.
     std::vector<int> keys;
     for (auto& e : b.mUpdatePhases) {
         keys.push_back(e.first);
     }
-    EXPECT_EQ(keys, (std::vector<int>{0, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 22, 23, 24, 25, 26}));
+    EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26}));
+    // One entry of the cockroach in each of its keys, after the board's.
+    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 1u);
+    EXPECT_EQ(b.mUpdatePhases[Phase::NORMALIZE_V]->size(), 1u);
     // An owner's second callback under one key replaces its first.
     int calls = 0;
     b.addUpdatePhase(40, &calls, [&] { calls += 1; });
@@ -341,43 +342,32 @@ TEST_F(BoardTick, RockFallsAndRestsOnALadybug) {
 
 }  // namespace
 
-// The phases that walk the board's pieces (1, 9, 16, 18, 25) are made by the
-// first piece that takes them and emptied with the board: a board rebuilt
-// without such pieces has none of them and ticks, and one rebuilt with them
+// The phases are rebuilt with the board: a board rebuilt without mobile
+// pieces has no mobile phases and ticks, and one rebuilt with them again
 // plays as the first build did.
-TEST_F(BoardTick, PieceWalksFollowTheBoardAcrossRebuilds) {
+TEST_F(BoardTick, PhasesFollowTheBoardAcrossRebuilds) {
     const std::map<char, std::string> legend{{'C', "stupid_item_4"}};
     BoardFixture f;
     f.start({"C...", "####"}, PlayOptions(), legend);
     GameBoard& b = f.board();
     const ref<Board> first = f.record;
-    auto phaseKeys = [&] {
-        std::vector<int> keys;
-        for (auto& e : b.mUpdatePhases) {
-            keys.push_back(e.first);
-        }
-        return keys;
-    };
-    auto has = [](const std::vector<int>& keys, int key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    for (int key : {1, 9, 16, 18, 25}) {
-        EXPECT_TRUE(has(phaseKeys(), key)) << key;
+    auto has = [&](int key) { return b.mUpdatePhases.count(key) != 0; };
+    for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
+        EXPECT_TRUE(has(key)) << key;
     }
     f.step(12);
     const BoardPoint walked = f.piece(0)->mPosition;
     const BoardPoint velocity = dynamic_cast<MobileObject*>(f.piece(0))->mVelocity;
 
     b.reset(makeBoard({"####"}), false, false, 0);
-    for (int key : {1, 9, 16, 18}) {
-        EXPECT_FALSE(has(phaseKeys(), key)) << key;
+    for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
+        EXPECT_FALSE(has(key)) << key;
     }
+    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 4u);  // the walls'
     f.step(3);
 
     b.reset(first, false, false, 0);
-    for (int key : {1, 9, 16, 18, 25}) {
-        EXPECT_TRUE(has(phaseKeys(), key)) << key;
-    }
+    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 5u);
     f.step(12);
     EXPECT_EQ(std::bit_cast<uint64_t>(f.piece(0)->mPosition), std::bit_cast<uint64_t>(walked));
     EXPECT_EQ(std::bit_cast<uint64_t>(dynamic_cast<MobileObject*>(f.piece(0))->mVelocity),

@@ -117,9 +117,8 @@ TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     EXPECT_FALSE(gravel->isCollidable());
     EXPECT_EQ(gravel->mColor, NO_COLOR);
     expectHelpText(*gravel, "Gravel");
-    // Plain gravel acts on nothing that crosses it: it registers neither
-    // check (nothing else on this board has one).
-    ASSERT_FALSE(b.mUpdatePhases.count(6) || b.mUpdatePhases.count(13));
+    // Its shadow checks are registered, and act on nothing that crosses it.
+    ASSERT_TRUE(b.mUpdatePhases.count(Phase::SHADOW_V) && b.mUpdatePhases.count(Phase::SHADOW_H));
 
     // The cockroach falls onto the gravel's cell and stops on the wall.
     GameObject* roach = f.piece(0);

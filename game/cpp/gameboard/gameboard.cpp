@@ -107,7 +107,6 @@ GameBoard::GameBoard()
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
-        mItems[i] = nullptr;
     }
     for (TeleportExit*& e : mTeleportExits) {
         e = nullptr;
@@ -126,7 +125,6 @@ GameBoard::~GameBoard() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    mPhaseWalk.clear();
     mUpdatePhases.clear();
 }
 
@@ -243,8 +241,7 @@ void GameBoard::clearObjects() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet,
-                        &mHeadingSet, &mTeleportNoteSet, &mItemSet, &mMarkedItemSet}) {
+    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
         set->clear();
     }
     for (Bitset& set : mColourSets) {
@@ -256,7 +253,6 @@ void GameBoard::clearObjects() {
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
-        mItems[i] = nullptr;
     }
     mObjectCount = 0;
     mStaticMeshes.clear();
@@ -267,8 +263,6 @@ void GameBoard::clearObjects() {
         table.clear();
     }
     mUpdatePhases.clear();
-    mPhaseWalk.clear();
-    mPhaseMapVersion += 1;
     for (auto& column : mHood) {
         for (Bitset& cell : column) {
             cell.clear();
@@ -465,7 +459,6 @@ void GameBoard::buildStatusBar() {
     }
     mMovesText = makeText("Moves: 0", 0.375f, 14.25f);
     mTimeText = makeText("Time: 0", 3.375f, 14.25f);
-    mShownTimeSeconds = -1;
     mGoldText = makeText(formatString("Moves for Gold: %d", int(mBoardRecord->mGoldMoves)), 10.375f, 14.25f);
     mRootGroup->add(mHudGroup);
     mHudGroup->setVisible(!(mFlags & OPTION_HIDE_TIMER));

@@ -106,6 +106,80 @@ struct FadeState {
     enum t : int { PLAYING = 0, RESTART_IN = 1, RESTART_OUT = 2, ABANDON_IN = 3, ABANDON_OUT = 4 };
 };
 
+// The update phases of a tick, by key. A tick runs the keys in ascending
+// order (GameBoard::updateGameFrame); within a key the callbacks run in the
+// order they were added: the board's own first (reset registers them before
+// it builds the pieces), then the pieces' in board index order, which is the
+// order they attach in, each piece's in the order it registers them. A
+// piece's callbacks stay until the next reset and do nothing while the piece
+// is off the board. The board's own phases walk their kind set in index
+// order (forEachIndex).
+//
+//  key  registered by                     what runs
+//   0   board                             savePreviousPositions: every mobile piece's
+//                                         mPrevPosition becomes its mPosition
+//   1   every piece (GameObject)          updateHeading
+//   2   ladybugs (NormalItem)             updateSupport
+//   3   board                             moveMobilesV: every mobile piece's updateV
+//   4   teleport exits (TeleportExit)     updateCollidability
+//   5   board                             globalFixupV: fixupAllY at orientation 0 and 1,
+//                                         fixupAllX at 2 and 3
+//   6   shadow pieces (ShadowObject)      checkShadowV
+//   7   board                             checkComboTiles
+//   8   items (Item)                      earlyColorCheck
+//   9   mobile pieces (MobileObject)      normalizePosition
+//  10   board                             moveMobilesH: every mobile piece's updateH
+//  11   teleport exits                    updateCollidability
+//  12   board                             globalFixupH: fixupAllX at orientation 0 and 1,
+//                                         fixupAllY at 2 and 3
+//  13   shadow pieces                     checkShadowH
+//  14   board                             checkComboTiles
+//  15   items                             lateCheck
+//  16   mobile pieces                     normalizePosition
+//  17   items                             startDying
+//  18   mobile pieces                     updateVelocity
+//  19   horizontally draggable pieces     stopAtGridH
+//  20   vertically draggable pieces       stopAtGridV
+//  21   every piece                       clearFrameFlag
+//  22   board                             rehoodMobiles: every mobile piece leaves the hood
+//                                         at mPrevPosition and joins it at mPosition
+//  23   drawable pieces (MediaObject),    place; the combination tile's flash
+//       combination tiles (ComboKiller)   (updateEffect)
+//  24   items                             animateDying
+//  25   every piece                       noteTeleporting: WAS_TELEPORTING follows TELEPORTING
+//  26   board                             playQueuedSounds
+struct Phase {
+    enum Key : int {
+        SAVE_PREVIOUS_POSITIONS = 0,
+        HEADING = 1,
+        LADYBUG_SUPPORT = 2,
+        MOVE_V = 3,
+        TELEPORT_COLLIDABILITY_V = 4,
+        FIXUP_V = 5,
+        SHADOW_V = 6,
+        COMBO_TILES_V = 7,
+        EARLY_COLOR_CHECK = 8,
+        NORMALIZE_V = 9,
+        MOVE_H = 10,
+        TELEPORT_COLLIDABILITY_H = 11,
+        FIXUP_H = 12,
+        SHADOW_H = 13,
+        COMBO_TILES_H = 14,
+        LATE_CHECK = 15,
+        NORMALIZE_H = 16,
+        START_DYING = 17,
+        VELOCITY = 18,
+        STOP_AT_GRID_H = 19,
+        STOP_AT_GRID_V = 20,
+        CLEAR_FRAME_FLAG = 21,
+        REHOOD = 22,
+        PLACE = 23,
+        ANIMATE_DYING = 24,
+        NOTE_TELEPORTING = 25,
+        PLAY_SOUNDS = 26,
+    };
+};
+
 typedef boost::function<void()> PhaseCallback;
 typedef observer::ObserverManager<boost::function<void()>> PhaseObservers;
 typedef observer::ObserverManager<boost::function<void()>> BoardObservers;
@@ -141,9 +215,7 @@ public:
     // --- Services for pieces.
     void addUpdatePhase(int key, const void* owner, const PhaseCallback& callback);
     // The same for a member function of the owner: the phase calls
-    // (owner->*Method)() directly, without a function object of its own
-    // (the board's pieces register about two thousand of these). The owner
-    // is the key, as above.
+    // (owner->*Method)() (a virtual one as such), the owner being the key.
     template <auto Method, class T>
     void addUpdatePhase(int key, T* owner) {
         updatePhase(key).addObserver(
@@ -244,31 +316,6 @@ public:
     ref<GameObject> mObjects[CELLS];
     int mObjectCount;
     Bitset mDrawableSet, mCollidableSet, mMobileSet, mTurningSet, mComboTileSet, mBeeSet;
-    // The table's pieces that take phase 1 (updateHeading) and phase 25
-    // (noteTeleporting): GameObject::attach lists them; reset empties them.
-    Bitset mHeadingSet, mTeleportNoteSet;
-    // Whether the piece stands in mObjects at its index.
-    bool holdsAt(const GameObject* piece) const;
-    // A piece of the table joins the walks of phases 9, 16 and 18 (a mobile
-    // piece, which addPiece puts in mMobileSet), 1 or 25.
-    void enterMobileWalks();
-    void listForHeadings(const GameObject* piece);
-    void listForTeleportNotes(const GameObject* piece);
-    // The table's items, which take phases 8, 15, 17 and 24 in the board's
-    // walks of mItemSet (Item::attachItem lists them); reset empties it.
-    Bitset mItemSet;
-    Item* mItems[CELLS];
-    // The items of mItemSet ever marked to die (Item::markToDie sets the bit
-    // with the owner's flag; neither is cleared before the next reset): the
-    // only ones phases 17 and 24 act on.
-    Bitset mMarkedItemSet;
-    // Phases 8, 15, 17 and 24 of the items of mItemSet (in item.cpp).
-    void earlyColorChecks();
-    void lateChecks();
-    void startItemDeaths();
-    void animateItemDeaths();
-    template <class Visit>
-    void forEachMarkedItem(Visit visit);
     MediaObject* mDrawables[CELLS];
     MobileObject* mMobiles[CELLS];
     MediaObject* mTurning[CELLS];
@@ -338,20 +385,8 @@ public:
     float mSpeedFactor;
     float mSpeedUpInput;
     std::map<int, ref<PhaseObservers>> mUpdatePhases;
-    // The one mutex of every phase list: a tick locks it once around its
-    // walk of them, and each list's own lock in it only counts.
-    ref<thread::Mutex> mPhaseMutex{new thread::Mutex()};
     // The list of phase key, made when the first observer comes.
     PhaseObservers& updatePhase(int key);
-    // The lists of mUpdatePhases in key order, as a tick walks them: taken
-    // again only after the map gains a key or is emptied (mPhaseMapVersion
-    // counts those changes), not copied every tick.
-    std::vector<ref<PhaseObservers>> mPhaseWalk;
-    uint32_t mPhaseMapVersion = 0;
-    uint32_t mPhaseWalkVersion = ~0u;
-    // The seconds mTimeText was last given by a tick, -1 when unknown: the
-    // text changes once every twenty ticks.
-    int mShownTimeSeconds = -1;
     bool mPaused;
 
     // Scene.
@@ -407,13 +442,6 @@ private:
     void savePreviousPositions();
     void moveMobilesV();
     void moveMobilesH();
-    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity) of every
-    // mobile piece, in index order (the order the pieces attached in).
-    void normalizeMobiles();
-    void updateMobileVelocities();
-    // Phases 1 and 25 of the pieces of mHeadingSet and mTeleportNoteSet.
-    void updateHeadings();
-    void noteTeleports();
     void globalFixupV();
     void globalFixupH();
     void fixupAllY();

@@ -31,8 +31,7 @@ void GameBoard::setUpdateTime(float t) { setBoardUpdateTime(t); }
 PhaseObservers& GameBoard::updatePhase(int key) {
     ref<PhaseObservers>& phase = mUpdatePhases[key];
     if (!phase) {
-        phase = ref<PhaseObservers>(new PhaseObservers(mPhaseMutex));
-        mPhaseMapVersion += 1;
+        phase = ref<PhaseObservers>(new PhaseObservers());
     }
     return *phase;
 }
@@ -41,16 +40,17 @@ void GameBoard::addUpdatePhase(int key, const void* owner, const PhaseCallback& 
     updatePhase(key).addObserver(const_cast<void*>(owner), callback);
 }
 
+// The board's nine phases (see the table of Phase), in this order.
 void GameBoard::registerBoardPhases() {
-    addUpdatePhase<&GameBoard::rehoodMobiles>(22, this);
-    addUpdatePhase<&GameBoard::savePreviousPositions>(0, this);
-    addUpdatePhase<&GameBoard::moveMobilesV>(3, this);
-    addUpdatePhase<&GameBoard::globalFixupV>(5, this);
-    addUpdatePhase<&GameBoard::moveMobilesH>(10, this);
-    addUpdatePhase<&GameBoard::globalFixupH>(12, this);
-    addUpdatePhase<&GameBoard::playQueuedSounds>(26, this);
-    addUpdatePhase<&GameBoard::checkComboTiles>(7, this);
-    addUpdatePhase<&GameBoard::checkComboTiles>(14, this);
+    addUpdatePhase<&GameBoard::rehoodMobiles>(Phase::REHOOD, this);
+    addUpdatePhase<&GameBoard::savePreviousPositions>(Phase::SAVE_PREVIOUS_POSITIONS, this);
+    addUpdatePhase<&GameBoard::moveMobilesV>(Phase::MOVE_V, this);
+    addUpdatePhase<&GameBoard::globalFixupV>(Phase::FIXUP_V, this);
+    addUpdatePhase<&GameBoard::moveMobilesH>(Phase::MOVE_H, this);
+    addUpdatePhase<&GameBoard::globalFixupH>(Phase::FIXUP_H, this);
+    addUpdatePhase<&GameBoard::playQueuedSounds>(Phase::PLAY_SOUNDS, this);
+    addUpdatePhase<&GameBoard::checkComboTiles>(Phase::COMBO_TILES_V, this);
+    addUpdatePhase<&GameBoard::checkComboTiles>(Phase::COMBO_TILES_H, this);
 }
 
 bool GameBoard::isDescriptionWaiting() const { return mTextDialog && !mVictoryDeclared && mDialogDismissTime < 0.0; }
@@ -159,34 +159,18 @@ void GameBoard::updateGameFrame() {
         }
     } heldClock;
     mTicks += 1;
-    if (mTimeText && mTicks / 20 != mShownTimeSeconds) {
-        mShownTimeSeconds = mTicks / 20;
-        mTimeText->setText(formatString("Time: %d", mShownTimeSeconds));
+    if (mTimeText) {
+        mTimeText->setText(formatString("Time: %d", mTicks / 20));
     }
-    // The walk runs over the lists the map held when the tick began: a
-    // piece's registration during a tick must not disturb it. The list is
-    // taken again only when the map has changed; an empty list with a
-    // non-empty map (a walk ended by an exception) is taken again too.
-    if (mPhaseWalkVersion != mPhaseMapVersion || (mPhaseWalk.empty() && !mUpdatePhases.empty())) {
-        mPhaseWalk.clear();
-        mPhaseWalk.reserve(mUpdatePhases.size());
-        for (auto& entry : mUpdatePhases) {
-            mPhaseWalk.push_back(entry.second);
-        }
-        mPhaseWalkVersion = mPhaseMapVersion;
-    }
+    // The lists the map holds when the tick begins: a piece's registration
+    // during a tick must not disturb the walk.
     std::vector<ref<PhaseObservers>> phases;
-    phases.swap(mPhaseWalk);
-    {
-        // The lists share this mutex: it is locked once a tick, and each
-        // list's walk runs under this lock without one of its own.
-        thread::ScopedLock lock(mPhaseMutex);
-        for (const ref<PhaseObservers>& phase : phases) {
-            phase->notify(lock);
-        }
+    phases.reserve(mUpdatePhases.size());
+    for (auto& entry : mUpdatePhases) {
+        phases.push_back(entry.second);
     }
-    if (mPhaseWalk.empty()) {
-        mPhaseWalk.swap(phases);
+    for (const ref<PhaseObservers>& phase : phases) {
+        phase->notify();
     }
     setUpdateTime((mSpeedUpInput > 0.0f ? SPEED_UP_UPDATE_TIME : NORMAL_UPDATE_TIME) * mSpeedFactor);
     const double nowTime = now();
@@ -198,98 +182,24 @@ void GameBoard::updateGameFrame() {
 }
 
 void GameBoard::savePreviousPositions() {
-    // The visit leaves the set alone: a plain walk of its bits.
-    mMobileSet.forEachSet([&](int i) {
-        MobileObject* m = mMobiles[i];
-        m->mPrevPosition = m->mPosition;
-    });
+    forEachIndex(mMobileSet, [this](int i) { mMobiles[i]->mPrevPosition = mMobiles[i]->mPosition; });
 }
 
-// The move phases walk the mobile set as it is when the phase begins, word
-// by word. A move may take a piece off the board, and with it out of the set
-// (detach, which clears ON_BOARD first); the walk of forEachIndex would then
-// not reach it, and this one finds it off the board and leaves it. Nothing
-// joins the set during a tick (the pieces are added when the board is
-// built), so both walks move the same pieces in the same order.
+// A move may take a piece off the board (and out of the set): the walk
+// leaves it.
 void GameBoard::moveMobilesV() {
-    mMobileSet.forEachSet([&](int i) {
-        MobileObject* m = mMobiles[i];
-        if (m->isOnBoard()) {
-            m->updateV();
+    forEachIndex(mMobileSet, [this](int i) {
+        if (mMobiles[i]->isOnBoard()) {
+            mMobiles[i]->updateV();
         }
     });
 }
 
 void GameBoard::moveMobilesH() {
-    mMobileSet.forEachSet([&](int i) {
-        MobileObject* m = mMobiles[i];
-        if (m->isOnBoard()) {
-            m->updateH();
+    forEachIndex(mMobileSet, [this](int i) {
+        if (mMobiles[i]->isOnBoard()) {
+            mMobiles[i]->updateH();
         }
-    });
-}
-
-// The pieces attach in index order, once each, when the board is built, and
-// the mobile ones were the only entries of phases 9, 16 and 18: one walk of
-// the mobile set calls them in the same order, without an entry each. A
-// piece that left the board has left the set, and its callbacks did nothing.
-// Neither callback changes the set.
-void GameBoard::normalizeMobiles() {
-    mMobileSet.forEachSet([&](int i) {
-        mMobiles[i]->normalizePosition();
-    });
-}
-
-void GameBoard::updateMobileVelocities() {
-    // No velocity update changes GRAVITY.
-    const BoardPoint speed{std::fabs(GRAVITY), std::fabs(GRAVITY)};
-    mMobileSet.forEachSet([&](int i) {
-        mMobiles[i]->updateVelocity(speed);
-    });
-}
-
-bool GameBoard::holdsAt(const GameObject* piece) const {
-    return piece->mIndex >= 0 && piece->mIndex < CELLS && mObjects[piece->mIndex].get() == piece;
-}
-
-// A walk's phase is made when its first piece joins it, as the pieces' own
-// entries made it: a board without such pieces has no such phase.
-void GameBoard::enterMobileWalks() {
-    // addPiece lists a mobile piece after its attach.
-    if (!mMobileSet.any()) {
-        addUpdatePhase<&GameBoard::normalizeMobiles>(9, this);
-        addUpdatePhase<&GameBoard::normalizeMobiles>(16, this);
-        addUpdatePhase<&GameBoard::updateMobileVelocities>(18, this);
-    }
-}
-
-void GameBoard::listForHeadings(const GameObject* piece) {
-    if (!mHeadingSet.any()) {
-        addUpdatePhase<&GameBoard::updateHeadings>(1, this);
-    }
-    mHeadingSet.set(piece->mIndex, true);
-}
-
-void GameBoard::listForTeleportNotes(const GameObject* piece) {
-    if (!mTeleportNoteSet.any()) {
-        addUpdatePhase<&GameBoard::noteTeleports>(25, this);
-    }
-    mTeleportNoteSet.set(piece->mIndex, true);
-}
-
-// The table's pieces attach in index order, before any other piece, so that
-// the walks of phases 1 and 25 call them in the order of their entries.
-// Neither phase changes the sets; a piece that left the board stays in its
-// table slot, and its callbacks do nothing.
-void GameBoard::updateHeadings() {
-    mHeadingSet.forEachSet([&](int i) {
-        mObjects[i]->updateHeading();
-    });
-}
-
-void GameBoard::noteTeleports() {
-    mTeleportNoteSet.forEachSet([&](int i) {
-        mObjects[i]->noteTeleporting();
     });
 }
 

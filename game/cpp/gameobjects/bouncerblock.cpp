@@ -32,10 +32,7 @@ BouncerBlock::BouncerBlock(bool alongX, int forward, int back, const char* wrong
       mAlongX(alongX),
       mForward(forward),
       mBack(back),
-      mWrongHeading(wrongHeading) {
-    // clearFrameFlag clears mTurnedThisTick.
-    mHasFrameFlag = true;
-}
+      mWrongHeading(wrongHeading) {}
 
 BouncerBlock::~BouncerBlock() {
     // The hidden picture may be held by nothing else: its held overrides

@@ -12,7 +12,7 @@ const PestKind& kind() {
 }
 }  // namespace
 
-FallingItem::FallingItem(int colour) : Item(colour) { mNeverHeads = true; }
+FallingItem::FallingItem(int colour) : Item(colour) {}
 FallingItem::~FallingItem() {}
 
 void FallingItem::attach(GameBoard* board, const BoardPoint& position) {

@@ -77,12 +77,6 @@ GameObject::GameObject()
 
 GameObject::~GameObject() {}
 
-void GameObject::clearFrameFlagOnBoard() {
-    if (isOnBoard()) {
-        clearFrameFlag();
-    }
-}
-
 void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mBoard = board;
     mPosition = position;
@@ -103,28 +97,9 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
-    // A piece of the board's table takes phases 1 and 25 in the board's
-    // walks of mHeadingSet and mTeleportNoteSet, in index order, which is
-    // the order the table's pieces attach in; any other piece has an entry
-    // of its own.
-    const bool listed = board->holdsAt(this);
-    if (!mInert && !mNeverHeads) {
-        if (listed) {
-            board->listForHeadings(this);
-        } else {
-            board->addUpdatePhase<&GameObject::updateHeading>(1, this);
-        }
-    }
-    if (mHasFrameFlag) {
-        board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
-    }
-    if (!mInert) {
-        if (listed) {
-            board->listForTeleportNotes(this);
-        } else {
-            board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
-        }
-    }
+    board->addUpdatePhase<&GameObject::updateHeading>(Phase::HEADING, this);
+    board->addUpdatePhase<&GameObject::clearFrameFlag>(Phase::CLEAR_FRAME_FLAG, this);
+    board->addUpdatePhase<&GameObject::noteTeleporting>(Phase::NOTE_TELEPORTING, this);
     getHelpText();
 }
 
@@ -166,17 +141,10 @@ void GameObject::updateHeading() {
     if (!isOnBoard()) {
         return;
     }
-    const StupidObjectInfo& s = mStupidInfo;
+    StupidObjectInfo& s = mStupidInfo;
     if (s.mNextHeading == orientation::none && s.mHeading == orientation::none) {
         return;
     }
-    turnPicture();
-}
-
-// The rest of updateHeading, apart so that the pieces without a heading leave
-// it at once.
-void GameObject::turnPicture() {
-    StupidObjectInfo& s = mStupidInfo;
     const float now = float(GameBoard::now());
     if (s.mNextHeading != orientation::none && s.mNextHeading != s.mHeading) {
         s.mHeading = s.mNextHeading;
@@ -212,6 +180,17 @@ void GameObject::turnPicture() {
 }
 
 void GameObject::clearFrameFlag() {}
+
+void GameObject::noteTeleporting() {
+    if (!isOnBoard()) {
+        return;
+    }
+    if (mFlags & TELEPORTING) {
+        mFlags |= WAS_TELEPORTING;
+    } else {
+        mFlags &= ~WAS_TELEPORTING;
+    }
+}
 
 void GameObject::select() {
     if (!(mFlags & SELECTABLE)) {

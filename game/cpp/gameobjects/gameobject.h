@@ -13,9 +13,11 @@
 // - attach(board, position): call the base's attach first, then set your
 //   levels (setLevels), flags (mFlags |= ...), colour, setCollidable, and
 //   register your update phases with
-//   board->addUpdatePhase<&Class::method>(key, this) (or a callback:
-//   addUpdatePhase(key, this, callback)). Every phase callback must first test ON_BOARD (isOnBoard()):
-//   callbacks stay registered until the next reset, also after detach.
+//   board->addUpdatePhase<&Class::method>(Phase::KEY, this) (or a callback:
+//   addUpdatePhase(key, this, callback)); the table of Phase in gameboard.h
+//   tells what runs at each key. Every phase callback must first test
+//   ON_BOARD (isOnBoard()): callbacks stay registered until the next reset,
+//   also after detach.
 // - getHelpText(): set mHelpText to the class's text (16 lines of 21
 //   characters joined by "\n").
 // - The other virtual operations below have root behaviours; override what
@@ -118,12 +120,7 @@ public:
     // The eighteen operations, in slot order.
     // Takes the board (not counted), sets the position, resets every field,
     // registers the phases 1 (updateHeading), 21 (clearFrameFlag) and 25
-    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText. Phase 21 is
-    // registered only for a piece made with mHasFrameFlag set (the root's
-    // clearFrameFlag does nothing); a piece made with mInert set registers
-    // neither 1 nor 25: it never takes a heading and never teleports, so
-    // they would find nothing to do in every tick; one made with
-    // mNeverHeads set registers no 1.
+    // (noteTeleporting), then getHelpText.
     virtual void attach(GameBoard* board, const BoardPoint& position);
     // Leaves the board: drag and focus end, ON_BOARD clears, the piece leaves
     // every set and hood cell, its picture leaves the scene, its position
@@ -215,36 +212,11 @@ public:
     bool mMatchable;
     int32_t mPassColor;
     uint32_t mCommandBits;
-    // Set by the constructor of a class whose pieces never take a heading
-    // (not collidable, or standing still and never a hive's partner) nor
-    // teleport: walls, board rotators and the floor tiles.
-    bool mInert = false;
-    // Set by the constructor of a class whose pieces never take a heading
-    // though they may teleport: they follow no redirector, set none of their
-    // own, and a bee turns only a piece that heads against it (the rocks,
-    // ladybugs, cockroaches, mosquitoes and grubs).
-    bool mNeverHeads = false;
-    // Set by the constructor of a class whose clearFrameFlag does something.
-    bool mHasFrameFlag = false;
     std::string mHelpText;
 
-    // Phase 25: WAS_TELEPORTING follows TELEPORTING while on the board.
-    // Inline for the board's walk of the pieces that take it.
-    void noteTeleporting() {
-        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
-        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
-        const uint32_t f = mFlags;
-        if (f & ON_BOARD) {
-            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
-        }
-    }
-
 private:
-    // updateHeading of a piece that has a heading: the heading change and
-    // the eased picture angle.
-    void turnPicture();
-    // Phase 21: clearFrameFlag while on the board.
-    void clearFrameFlagOnBoard();
+    // Phase 25: while on the board, WAS_TELEPORTING follows TELEPORTING.
+    void noteTeleporting();
 };
 
 // The root's help text, which every concrete class replaces.

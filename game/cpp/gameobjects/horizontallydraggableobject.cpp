@@ -10,7 +10,7 @@ HorizontallyDraggableObject::~HorizontallyDraggableObject() {}
 void HorizontallyDraggableObject::attachH() {
     attachAxis(dynamic_cast<GameObject*>(this));
     // Phase 19: the grid stop, called without a hop through the axis.
-    mOwner->mBoard->addUpdatePhase<&HorizontallyDraggableObject::stopAtGridH>(19, this);
+    mOwner->mBoard->addUpdatePhase<&HorizontallyDraggableObject::stopAtGridH>(Phase::STOP_AT_GRID_H, this);
     setKeyMask(1);
 }
 

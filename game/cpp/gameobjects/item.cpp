@@ -26,24 +26,6 @@ Item::~Item() {}
 
 Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
 
-// The two phase callbacks below make the first test of the call themselves:
-// most items are neither marked nor dying in most ticks.
-inline void Item::startDyingIfMarkedHere() {
-    if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
-        startDying();
-    }
-}
-
-inline void Item::animateDyingIfDyingHere() {
-    if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
-        animateDying();
-    }
-}
-
-void Item::startDyingIfMarked() { startDyingIfMarkedHere(); }
-
-void Item::animateDyingIfDying() { animateDyingIfDyingHere(); }
-
 void Item::attachItem() {
     mDeathTime = 0.0f;
     mHoodCell = nullptr;
@@ -56,28 +38,10 @@ void Item::attachItem() {
     o->mClock = 0.0f;
     o->mClockStamp = 0.0f;
     GameBoard* board = o->mBoard;
-    // An item of the board's table takes phases 8, 15, 17 and 24 in the
-    // board's walks of mItemSet, in index order, which is the order the
-    // table's pieces attach in (each once, before any other piece); any other
-    // item has entries of its own. Only items use these phases, and a walk's
-    // phases are made when its first item joins it, as the items' own
-    // entries made them.
-    if (board->holdsAt(o)) {
-        if (!board->mItemSet.any()) {
-            board->addUpdatePhase<&GameBoard::earlyColorChecks>(8, board);
-            board->addUpdatePhase<&GameBoard::lateChecks>(15, board);
-            board->addUpdatePhase<&GameBoard::startItemDeaths>(17, board);
-            board->addUpdatePhase<&GameBoard::animateItemDeaths>(24, board);
-        }
-        board->mItemSet.set(o->mIndex, true);
-        board->mMarkedItemSet.set(o->mIndex, false);
-        board->mItems[o->mIndex] = this;
-    } else {
-        board->addUpdatePhase<&Item::earlyColorCheck>(8, this);
-        board->addUpdatePhase<&Item::lateCheck>(15, this);
-        board->addUpdatePhase<&Item::startDyingIfMarked>(17, this);
-        board->addUpdatePhase<&Item::animateDyingIfDying>(24, this);
-    }
+    board->addUpdatePhase<&Item::earlyColorCheck>(Phase::EARLY_COLOR_CHECK, this);
+    board->addUpdatePhase<&Item::lateCheck>(Phase::LATE_CHECK, this);
+    board->addUpdatePhase<&Item::startDying>(Phase::START_DYING, this);
+    board->addUpdatePhase<&Item::animateDying>(Phase::ANIMATE_DYING, this);
     o->mItemState = ITEM_ALIVE;
     o->mGonnaDieThisFrameFromKiller = false;
     o->mGonnaDieThisFrameFromColor = false;
@@ -186,88 +150,22 @@ void Item::matchNear() {
 
 void Item::checkColorMatch() { checkColorMatchHere(); }
 
-inline void Item::earlyColorCheckHere() {
+void Item::earlyColorCheck() {
     MediaObject* o = mOwner;
     if (o->isOnBoard() && o->mColor != -1 && o->mItemState == ITEM_ALIVE) {
-        checkColorMatchHere();
+        checkColorMatch();
     }
 }
 
-void Item::earlyColorCheck() { earlyColorCheckHere(); }
-
-inline void Item::lateCheckHere() {
+void Item::lateCheck() {
     MediaObject* o = mOwner;
     if (!o->isOnBoard() || o->mColor == -1 || o->mItemState == ITEM_DEAD) {
         return;
     }
     if (o->mItemState == ITEM_ALIVE) {
-        // checkColorMatchHere; an alive item that finds no candidate is
-        // still alive, and checkDeathOver's test below would fail.
-        if (o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor || !anyNearOfColour()) {
-            return;
-        }
-        lateMatch();
-        return;
+        checkColorMatch();
     }
-    // checkDeathOver's own first test, made here without the call.
-    if (o->mItemState == ITEM_DYING) {
-        checkDeathOver();
-    }
-}
-
-void Item::lateCheck() { lateCheckHere(); }
-
-void Item::lateMatch() {
-    matchNear();
-    if (mOwner->mItemState == ITEM_DYING) {
-        checkDeathOver();
-    }
-}
-
-// The walks of phases 8, 15, 17 and 24 over the table's items. Nothing joins
-// or leaves mItemSet during a tick (a detached item keeps its bit, as it kept
-// its entries, and its callbacks do nothing), so each walk reads the set's
-// words as it goes.
-void GameBoard::earlyColorChecks() {
-    mItemSet.forEachSet([&](int i) {
-        mItems[i]->earlyColorCheckHere();
-    });
-}
-
-void GameBoard::lateChecks() {
-    mItemSet.forEachSet([&](int i) {
-        mItems[i]->lateCheckHere();
-    });
-}
-
-// Phases 17 and 24 do nothing for an item never marked (an unmarked item is
-// not dying either: only startDying, for a marked item, makes it so): they
-// walk the marked items alone, in index order. The marked set is read again
-// after every call, past the index called, so that an item marked by a
-// callback of the walk (a dying piece's onDying, say) is still reached, as
-// its own entry was.
-template <class Visit>
-[[gnu::always_inline]] inline void GameBoard::forEachMarkedItem(Visit visit) {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        Bitset::Word past = 0;
-        for (;;) {
-            const Bitset::Word bits = mItemSet.wordBelowN(w) & mMarkedItemSet.mWords[w] & ~past;
-            if (!bits) {
-                break;
-            }
-            const int b = __builtin_ctzll(bits);
-            visit(mItems[w * Bitset::BITS + b]);
-            past = b == Bitset::BITS - 1 ? ~Bitset::Word(0) : (Bitset::Word(2) << b) - 1;
-        }
-    }
-}
-
-void GameBoard::startItemDeaths() {
-    forEachMarkedItem([](Item* item) { item->startDyingIfMarkedHere(); });
-}
-
-void GameBoard::animateItemDeaths() {
-    forEachMarkedItem([](Item* item) { item->animateDyingIfDyingHere(); });
+    checkDeathOver();
 }
 
 void Item::markToDie(bool fromColor) {
@@ -285,10 +183,6 @@ void Item::markToDie(bool fromColor) {
         o->mGonnaDieThisFrameFromColor = true;
     } else {
         o->mGonnaDieThisFrameFromKiller = true;
-    }
-    GameBoard* board = o->mBoard;
-    if (board->holdsAt(o)) {
-        board->mMarkedItemSet.set(o->mIndex, true);
     }
     o->mClock = float(o->mBoard->mClock);
     o->mClockStamp = float(o->mBoard->mClock);

@@ -39,14 +39,6 @@ public:
     void startDying();
     void animateDying();
     void checkDeathOver();
-    void startDyingIfMarked();
-    void animateDyingIfDying();
-    // The four phase callbacks above, inline in the board's walks of its
-    // items (GameBoard::earlyColorChecks and the others, in item.cpp).
-    [[gnu::always_inline]] void earlyColorCheckHere();
-    [[gnu::always_inline]] void lateCheckHere();
-    [[gnu::always_inline]] void startDyingIfMarkedHere();
-    [[gnu::always_inline]] void animateDyingIfDyingHere();
 
     // Whether the owner counts as dying for its picture: ITEM_DYING or
     // marked in this tick.
@@ -79,9 +71,6 @@ private:
     // candidates of nearOfColour, then matchAmong; out of line, so that the
     // checks that end before it need no stack of their own.
     [[gnu::noinline]] void matchNear();
-    // The rest of lateCheck once anyNearOfColour is true: matchNear, then
-    // checkDeathOver's test (out of line for the same reason).
-    [[gnu::noinline]] void lateMatch();
     // The first partner among the candidates one cell apart, or crossed,
     // marks the owner.
     [[gnu::noinline]] void matchAmong(const Bitset& candidates);

@@ -288,7 +288,7 @@ void MediaObject::attachPicture(GameBoard* board, const BoardPoint& position, co
     mOffsetParam = ref<ShaderParameter>(new ShaderParameter(ShaderValueType::float3));
     const float rotation = computeRotation();
     startAnimation(position, position, rotation, rotation, mScale, mScale);
-    board->addUpdatePhase<&MediaObject::place>(23, this);
+    board->addUpdatePhase<&MediaObject::place>(Phase::PLACE, this);
 }
 
 void MediaObject::setShader(const ref<IndirectShader>& shader) {

@@ -124,17 +124,9 @@ void MobileObject::settleVelocity(uint64_t here) {
 void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
     MediaObject::attach(board, position);
     mFlags |= MOBILE;
-    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity): for a
-    // piece of the board's table, the board's walks of its mobile set
-    // (GameBoard::normalizeMobiles, updateMobileVelocities), which addPiece
-    // puts it in; any other piece has entries of its own.
-    if (board->holdsAt(this)) {
-        board->enterMobileWalks();
-    } else {
-        board->addUpdatePhase<&MobileObject::normalizePosition>(9, this);
-        board->addUpdatePhase<&MobileObject::normalizePosition>(16, this);
-        board->addUpdatePhase<static_cast<void (MobileObject::*)()>(&MobileObject::updateVelocity)>(18, this);
-    }
+    board->addUpdatePhase<&MobileObject::normalizePosition>(Phase::NORMALIZE_V, this);
+    board->addUpdatePhase<&MobileObject::normalizePosition>(Phase::NORMALIZE_H, this);
+    board->addUpdatePhase<static_cast<void (MobileObject::*)()>(&MobileObject::updateVelocity)>(Phase::VELOCITY, this);
 }
 
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }

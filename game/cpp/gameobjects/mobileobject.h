@@ -6,9 +6,8 @@
 // phase 10 (updateH), with the board's collision resolution in between; the
 // mobility bits keep its moves on the grid. Horizontal and vertical are the
 // screen's axes: board x and y at orientation 0 and 1, y and x at 2 and 3.
-// attach sets MOBILE; the board lists the piece in mMobileSet, and its walks
-// of that set are phases 9 and 16 (normalizePosition) and 18
-// (updateVelocity).
+// attach sets MOBILE and registers phases 9 and 16 (normalizePosition) and
+// 18 (updateVelocity); the board lists the piece in mMobileSet.
 #pragma once
 
 #include <bit>

@@ -9,7 +9,7 @@ namespace {
 const PestKind& kind() { return pestKind(102); }
 }  // namespace
 
-NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) { mNeverHeads = true; }
+NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) {}
 NormalItem::~NormalItem() {}
 
 void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
@@ -20,7 +20,7 @@ void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
     attachItem();
     pest::applyKind(*this, kind());
     mSupported = false;
-    board->addUpdatePhase<&NormalItem::updateSupport>(2, this);
+    board->addUpdatePhase<&NormalItem::updateSupport>(Phase::LADYBUG_SUPPORT, this);
 }
 
 void NormalItem::detach() {

@@ -9,9 +9,8 @@
 // it, movers pass over it) and registers the tile's check twice a tick:
 // phase 6 (checkShadowV, after the vertical move and its fix-up) and phase 13
 // (checkShadowH, after the horizontal move and its fix-up). checkShadowV runs
-// checkShadowH, so an acting tile overrides checkShadowH alone (the arrow
-// tiles also override checkShadowV, to run theirs without a second virtual
-// call). Within one phase the tiles run in board index order.
+// checkShadowH, so an acting tile overrides checkShadowH alone. Within one
+// phase the tiles run in board index order.
 //
 // An acting tile walks what crossed it with forEachCrossingPiece: the
 // collidable pieces of the hood of its cell, in ascending board index, that
@@ -159,10 +158,8 @@ public:
 
     // After the base piece's attach: finds the owner (ClassCastException
     // "GameObject" when the mixin is not part of a piece), sets SHADOW,
-    // clears the collidable bit and registers phases 6 and 13, unless
-    // checks is false: a tile whose checkShadowH is this class's, which does
-    // nothing (plain gravel), registers neither.
-    void attach(bool checks = true);
+    // clears the collidable bit and registers phases 6 and 13.
+    void attach();
 
     // The crossing scan at the owner's cell (see the top of this file).
     template <class F>

@@ -48,9 +48,7 @@ TeleportExit::TeleportExit(int number)
       mEffectLast(0.0f),
       mEffectStart(0.0f),
       mGoverns(false),
-      mOccupantHint(-1) {
-    mInert = true;
-}
+      mOccupantHint(-1) {}
 
 TeleportExit::~TeleportExit() {}
 
@@ -70,8 +68,8 @@ void TeleportExit::attach(GameBoard* board, const BoardPoint& position) {
     mGoverns = false;
     mMediaManager = ref<TeleportMediaManager>(new TeleportMediaManager());
     mMediaManager->build(board);
-    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(4, this);
-    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(11, this);
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(Phase::TELEPORT_COLLIDABILITY_V, this);
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(Phase::TELEPORT_COLLIDABILITY_H, this);
     buildEffect();
 }
 

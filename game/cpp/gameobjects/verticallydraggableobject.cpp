@@ -10,7 +10,7 @@ VerticallyDraggableObject::~VerticallyDraggableObject() {}
 void VerticallyDraggableObject::attachV() {
     attachAxis(dynamic_cast<GameObject*>(this));
     // Phase 20: the grid stop, called without a hop through the axis.
-    mOwner->mBoard->addUpdatePhase<&VerticallyDraggableObject::stopAtGridV>(20, this);
+    mOwner->mBoard->addUpdatePhase<&VerticallyDraggableObject::stopAtGridV>(Phase::STOP_AT_GRID_V, this);
     setKeyMask(1);
 }
 
