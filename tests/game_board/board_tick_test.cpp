@@ -135,9 +135,9 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     EXPECT_EQ(calls, 10);
 }
 
-// The tick holds the engine's loop time while it runs: every phase reads the
-// time of this tick, the next tick the new time, and outside a tick (after
-// one ended by an exception too) the engine's time as it is.
+// Every phase reads the engine's loop time of its own frame: the next tick
+// the new time, and after a tick ended by an exception the engine's time as
+// it is.
 TEST_F(BoardTick, TicksReadTheLoopTimeOfTheirOwnFrame) {
     BoardFixture f;
     f.start({"a"});

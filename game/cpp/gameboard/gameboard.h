@@ -280,17 +280,12 @@ public:
     void resolveX(GameObject* m);
     // The group the pieces' pictures go into (it turns with the board).
     engine::video::EntityGroup* getPieceGroup() const { return mBoardGroup.get(); }
-    // The loop time of the engine (inline: every placed picture reads it).
-    // The engine sets it only in its own update, never during a tick, so a
-    // tick reads it once and its pieces read that copy.
-    static double now() { return sTickClockHeld ? sTickClock : engineClock(); }
-    static double engineClock() {
+    // The engine's loop time (IEngine::getLastUpdateTime): the engine sets
+    // it in its own update, so a tick and its pieces read one time.
+    static double now() {
         return engine::gEngineInstance ? double(engine::gEngineInstance->getLastUpdateTime()) : 0.0;
     }
-    static inline double sTickClock = 0.0;
-    static inline bool sTickClockHeld = false;
-    // The board's angle of an orientation 0..3 (inline: every piece's
-    // place reads it).
+    // The board's angle of an orientation 0..3.
     static float orientationAngle(int o) {
         switch (o) {
             case 1: return 3.1415927f;

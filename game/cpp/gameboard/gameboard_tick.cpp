@@ -140,24 +140,6 @@ void GameBoard::update() {
 
 void GameBoard::updateGameFrame() {
     TE_PROFILE_SECTION("GameBoard::updateGameFrame");
-    // The loop time, read once for the tick (see now()); released however
-    // the tick ends.
-    struct HeldClock {
-        bool outer = !sTickClockHeld;
-        HeldClock() {
-            if (outer) {
-                sTickClock = engineClock();
-                sTickClockHeld = true;
-            }
-        }
-        ~HeldClock() {
-            if (outer) {
-                // The pictures' overrides held in the tick.
-                MediaObject::applyHeldOverrides();
-                sTickClockHeld = false;
-            }
-        }
-    } heldClock;
     mTicks += 1;
     if (mTimeText) {
         mTimeText->setText(formatString("Time: %d", mTicks / 20));
