@@ -75,9 +75,9 @@ TEST_F(BoardPieces, AttachResetsAndDetachLeavesEverything) {
     for (Bitset* set : {&b.mDrawableSet, &b.mCollidableSet, &b.mMobileSet, &b.mTurningSet}) {
         EXPECT_FALSE(set->test(index));
     }
-    for (auto& column : b.mHood) {
-        for (Bitset& cell : column) {
-            ASSERT_FALSE(cell.test(index));
+    for (int x = 0; x < GameBoard::HOOD_SIZE; ++x) {
+        for (int y = 0; y < GameBoard::HOOD_SIZE; ++y) {
+            ASSERT_FALSE(b.hood().cell(x, y).test(index));
         }
     }
     // Its callbacks do nothing now.

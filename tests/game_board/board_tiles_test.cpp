@@ -355,9 +355,6 @@ TEST_F(BoardTiles, BrushPaintsOtherColoursOnceWithAFadingSplash) {
     EXPECT_EQ(painted->mColor, 0);
     EXPECT_FLOAT_EQ(painted->mPosition.y, 1.0f);
     EXPECT_NE(partner->mItemState, ITEM_ALIVE);
-    // The board's colour sets, where the rule looks for partners, moved it.
-    EXPECT_TRUE(f.board().mColourSets[0].test(painted->mIndex));
-    EXPECT_FALSE(f.board().mColourSets[5].test(painted->mIndex));
 }
 
 TEST_F(BoardTiles, BrushPaintingTwoItemsRequestsOneBloop) {

@@ -17,13 +17,6 @@ struct BoardPoint {
     float y;
 };
 
-// Whether a piece standing at p overlaps one standing at (x, y): they are
-// less than a cell apart along both axes. Every contact test of the tick is
-// this one.
-inline bool withinOneCell(float x, float y, const BoardPoint& p) {
-    return std::fabs(x - p.x) < 1.0f && std::fabs(y - p.y) < 1.0f;
-}
-
 // Local directions, in the board's own frame.
 namespace orientation {
 constexpr int north = 0;  // +y

@@ -70,7 +70,6 @@ geom::matrix textPlacement(float lineHeight, float x, float y) {
 
 GameBoard::GameBoard()
     : mObjectCount(0),
-      mHoodRadius(0.8f),
       mOrientation(0),
       mPendingOrientation(4),
       mAllowedOrientations(0),
@@ -244,9 +243,6 @@ void GameBoard::clearObjects() {
     for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
         set->clear();
     }
-    for (Bitset& set : mColourSets) {
-        set.clear();
-    }
     for (int i = 0; i < CELLS; ++i) {
         mDrawables[i] = nullptr;
         mMobiles[i] = nullptr;
@@ -263,14 +259,7 @@ void GameBoard::clearObjects() {
         table.clear();
     }
     mUpdatePhases.clear();
-    for (auto& column : mHood) {
-        for (Bitset& cell : column) {
-            cell.clear();
-        }
-    }
-    for (HoodMark& mark : mHoodMarks) {
-        mark = HoodMark();
-    }
+    mHood.clear();
 }
 
 void GameBoard::setBoardTransform(float angle) {

@@ -34,6 +34,7 @@
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
 #include "game/cpp/gameboard/board_timing.h"
+#include "game/cpp/gameboard/hood.h"
 #include "game/cpp/io/level_data.h"
 #include "game/cpp/io/options.h"
 #include "game/cpp/media/dialog.h"
@@ -189,7 +190,7 @@ class GameBoard : public SimpleIObject {
 public:
     static constexpr int SIZE = 15;
     static constexpr int CELLS = 225;
-    static constexpr int HOOD_SIZE = 30;
+    static constexpr int HOOD_SIZE = Hood::SIZE;
     static constexpr uint32_t MODAL = OPTION_MODAL_WINDOW;
     static constexpr int TELEPORT_PAIRS = 10;
     static constexpr int COLOURS = 8;
@@ -222,23 +223,13 @@ public:
             const_cast<void*>(static_cast<const void*>(owner)),
             [](void* context) { (static_cast<T*>(context)->*Method)(); }, static_cast<void*>(owner));
     }
-    // The pieces near a position: the half cell of mHood it falls in (an
-    // empty set off the grid). Inline: every neighbour query starts here.
-    const Bitset& getHood(const BoardPoint& position) const {
-        // Truncation toward zero: half cell 0 takes the values above -1
-        // (NaN is in no half cell).
-        const float hx = (position.x + 0.5f) * 2.0f;
-        const float hy = (position.y + 0.5f) * 2.0f;
-        if (!(hx > -1.0f && hx < float(HOOD_SIZE) && hy > -1.0f && hy < float(HOOD_SIZE))) {
-            return mEmptyHood;
-        }
-        return mHood[int(hx)][int(hy)];
-    }
+    // The pieces near a position: the set of the hood's half cell it falls
+    // in (an empty set off the grid).
+    const Bitset& getHood(const BoardPoint& position) const { return mHood.at(position); }
+    const Hood& hood() const { return mHood; }
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
     void removeFromHoodEverywhere(const GameObject* piece);
-    // removeFromHood, then addToHood.
-    void rehood(const GameObject* piece);
     void initHood();
     // The pieces of the hood of the piece's position that overlap it, the
     // piece itself left out.
@@ -316,27 +307,7 @@ public:
     MediaObject* mTurning[CELLS];
     ComboTileRole* mComboTiles[CELLS];
     HiveItem* mBees[CELLS];
-    // The pieces of each item colour 0..7 (GameObject::assignColor keeps
-    // them): the colour rule looks among the neighbours of one colour only.
-    Bitset mColourSets[COLOURS];
-    // Every piece that follows redirectors (pest::applyKind sets its bit):
-    // the redirectors look at these alone. A bit may outlive its piece (a
-    // reset leaves the set), so the set is read together with the piece's
-    // own flag.
-    Bitset mFollowerSet;
-    // Hood.
-    Bitset mHood[HOOD_SIZE][HOOD_SIZE];
-    // Per piece index, the half cells (x0..x1, y0..y1 of mHood) in which
-    // its bit was last set and not cleared since, and the position they were
-    // set for; x0 < 0 when unknown. A rehood that would clear and set those
-    // same cells again leaves them.
-    struct HoodMark {
-        int8_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
-        BoardPoint at{0.0f, 0.0f};
-    };
-    HoodMark mHoodMarks[CELLS];
-    float mHoodRadius;
-    Bitset mEmptyHood;
+    Hood mHood;
     // Orientation and rotation.
     int mOrientation;
     int mPendingOrientation;

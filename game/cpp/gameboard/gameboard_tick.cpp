@@ -144,15 +144,9 @@ void GameBoard::updateGameFrame() {
     if (mTimeText) {
         mTimeText->setText(formatString("Time: %d", mTicks / 20));
     }
-    // The lists the map holds when the tick begins: a piece's registration
-    // during a tick must not disturb the walk.
-    std::vector<ref<PhaseObservers>> phases;
-    phases.reserve(mUpdatePhases.size());
-    for (auto& entry : mUpdatePhases) {
-        phases.push_back(entry.second);
-    }
-    for (const ref<PhaseObservers>& phase : phases) {
-        phase->notify();
+    // Only a reset empties the map, never a phase.
+    for (auto& phase : mUpdatePhases) {
+        phase.second->notify();
     }
     setUpdateTime((mSpeedUpInput > 0.0f ? SPEED_UP_UPDATE_TIME : NORMAL_UPDATE_TIME) * mSpeedFactor);
     const double nowTime = now();

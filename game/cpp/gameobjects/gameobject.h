@@ -178,10 +178,10 @@ public:
     bool isCollidable() const;
     void setCollidable(bool collidable);
     void setType(int code);
-    // Writes mColor and keeps the board's colour sets (mColourSets) in step:
-    // every change of a piece's colour goes through here.
-    void assignColor(int colour);
-    bool overlaps(const GameObject& other) const;
+    // Less than a cell apart along both axes.
+    bool overlaps(const GameObject& other) const {
+        return std::fabs(mPosition.x - other.mPosition.x) < 1.0f && std::fabs(mPosition.y - other.mPosition.y) < 1.0f;
+    }
     bool passesOver(const GameObject& other) const;
     bool isInWay(const GameObject& mover, int direction) const;
     bool isBlockedLocal(int direction, int level, bool report);
@@ -201,7 +201,7 @@ public:
     int32_t mIndex;
     StupidObjectInfo mStupidInfo;
     FallingObjectInfo mFallingInfo;
-    int32_t mColor;  // written through assignColor
+    int32_t mColor;
     int32_t mItemState;
     float mClock;
     float mClockStamp;
