@@ -34,8 +34,7 @@ TEST(BoardBitset, SetTestFindAndBounds) {
     EXPECT_EQ(d.count(), 1);
 }
 
-// count sums the bits in the lanes of the words: dense sets, where a lane
-// or a byte would overflow into the next, count as a walk over them does.
+// count over sets that fill every word, densely or sparsely.
 TEST(BoardBitset, CountOfDenseSets) {
     for (int step : {1, 2, 3, 7, 64}) {
         Bitset b;
