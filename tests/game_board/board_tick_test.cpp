@@ -120,13 +120,13 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     // The board's nine and the cockroach's: a piece's 1, 21 and 25, a
     // mobile piece's 9, 16 and 18, an item's 8, 15, 17 and 24, a picture's 23.
     std::vector<int> keys;
-    for (auto& e : b.mUpdatePhases) {
+    for (auto& e : b.updatePhases()) {
         keys.push_back(e.first);
     }
     EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26}));
     // One entry of the cockroach in each of its keys, after the board's.
-    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 1u);
-    EXPECT_EQ(b.mUpdatePhases[Phase::NORMALIZE_V]->size(), 1u);
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 1u);
+    EXPECT_EQ(b.updatePhases().at(Phase::NORMALIZE_V)->size(), 1u);
     // An owner's second callback under one key replaces its first.
     int calls = 0;
     b.addUpdatePhase(40, &calls, [&] { calls += 1; });
@@ -351,7 +351,7 @@ TEST_F(BoardTick, PhasesFollowTheBoardAcrossRebuilds) {
     f.start({"C...", "####"}, PlayOptions(), legend);
     GameBoard& b = f.board();
     const ref<Board> first = f.record;
-    auto has = [&](int key) { return b.mUpdatePhases.count(key) != 0; };
+    auto has = [&](int key) { return b.updatePhases().count(key) != 0; };
     for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
         EXPECT_TRUE(has(key)) << key;
     }
@@ -363,11 +363,11 @@ TEST_F(BoardTick, PhasesFollowTheBoardAcrossRebuilds) {
     for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
         EXPECT_FALSE(has(key)) << key;
     }
-    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 4u);  // the walls'
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 4u);  // the walls'
     f.step(3);
 
     b.reset(first, false, false, 0);
-    EXPECT_EQ(b.mUpdatePhases[Phase::HEADING]->size(), 5u);
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 5u);
     f.step(12);
     EXPECT_EQ(std::bit_cast<uint64_t>(f.piece(0)->mPosition), std::bit_cast<uint64_t>(walked));
     EXPECT_EQ(std::bit_cast<uint64_t>(dynamic_cast<MobileObject*>(f.piece(0))->mVelocity),

@@ -118,7 +118,7 @@ TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     EXPECT_EQ(gravel->mColor, NO_COLOR);
     expectHelpText(*gravel, "Gravel");
     // Its shadow checks are registered, and act on nothing that crosses it.
-    ASSERT_TRUE(b.mUpdatePhases.count(Phase::SHADOW_V) && b.mUpdatePhases.count(Phase::SHADOW_H));
+    ASSERT_TRUE(b.updatePhases().count(Phase::SHADOW_V) && b.updatePhases().count(Phase::SHADOW_H));
 
     // The cockroach falls onto the gravel's cell and stops on the wall.
     GameObject* roach = f.piece(0);

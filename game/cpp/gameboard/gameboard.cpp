@@ -75,8 +75,6 @@ GameBoard::GameBoard()
       mAllowedOrientations(0),
       mRotating(false),
       mRotationStartedThisTick(false),
-      mRotationStartAngle(0.0f),
-      mRotationEndAngle(0.0f),
       mRotationStartTime(0.0),
       mItemsLeft(0),
       mLastItemTime(-1.0),
@@ -89,7 +87,6 @@ GameBoard::GameBoard()
       mFreeDragKeys(0xF),
       mClock(0.0),
       mSpeedFactor(1.0f),
-      mSpeedUpInput(0.0f),
       mPaused(false),
       mFadeState(0),
       mFadeStart(0.0),
@@ -99,6 +96,9 @@ GameBoard::GameBoard()
       mHighScorePlace(-1),
       mNameEntryActive(false),
       mNameLineY(0.0f),
+      mRotationStartAngle(0.0f),
+      mRotationEndAngle(0.0f),
+      mSpeedUpInput(0.0f),
       mFinishedNotified(false) {
     for (int i = 0; i < CELLS; ++i) {
         mDrawables[i] = nullptr;

@@ -297,31 +297,30 @@ public:
     float caretX() const;
     bool isDescriptionWaiting() const;
 
-    // ===== Data (public: pieces, the cursor, the runner and tests read it).
-    // Piece table and kind sets.
+    // The phase map (a tick walks it in key order).
+    const std::map<int, ref<PhaseObservers>>& updatePhases() const { return mUpdatePhases; }
+    // A piece leaves the kind sets (GameObject::detach).
+    void leaveKindSets(int index);
+    // A board rotator allows the turn toward its orientation 0..3.
+    void allowOrientation(int o) { mAllowedOrientations |= 1u << o; }
+
+    // ===== The board's state as the pieces, the cursor, the Game, the
+    // headless runner and tests read it; the pieces write their own parts
+    // (the counters, sound requests, drag keys, teleporter tables).
+    // Piece table and kind sets (the views of the sets' pieces are the
+    // board's own).
     ref<GameObject> mObjects[CELLS];
     int mObjectCount;
     Bitset mDrawableSet, mCollidableSet, mMobileSet, mTurningSet, mComboTileSet, mBeeSet;
-    MediaObject* mDrawables[CELLS];
-    MobileObject* mMobiles[CELLS];
-    MediaObject* mTurning[CELLS];
-    ComboTileRole* mComboTiles[CELLS];
-    HiveItem* mBees[CELLS];
-    Hood mHood;
     // Orientation and rotation.
     int mOrientation;
     int mPendingOrientation;
     uint32_t mAllowedOrientations;
     bool mRotating;
     bool mRotationStartedThisTick;
-    float mRotationStartAngle;
-    float mRotationEndAngle;
     double mRotationStartTime;
-    geom::matrix mTranslateToCentre;
-    geom::matrix mTranslateFromCentre;
-    geom::matrix mRotation;
     int mColourPermutation[8];
-    // Counters.
+    // Counters and sound requests.
     int mItemsLeft;
     double mLastItemTime;
     int mMoves;
@@ -331,8 +330,6 @@ public:
     // Info panel.
     ref<engine::video::EntityGroup> mInfoGroup;
     ref<engine::video::ISimple3DPrimitive> mInfoPicture;
-    ref<engine::video::ISimple3DPrimitive> mInfoSquarePicture;
-    ref<engine::simple_gui::TextPrimitive> mInfoText;
     int mInfoTypeCode;
     BoardObservers mInfoShownObservers;
     // Other members pieces use.
@@ -344,31 +341,18 @@ public:
     // in attach order.
     TeleportExit* mTeleportExits[TELEPORT_PAIRS];
     std::vector<TeleportEntrance*> mTeleportTables[TELEPORT_PAIRS];
-    MeshBatches mStaticMeshes;
-
-    // Tick.
+    // Tick: the engine time up to which ticks are accounted, the speed factor.
     double mClock;
     float mSpeedFactor;
-    float mSpeedUpInput;
-    std::map<int, ref<PhaseObservers>> mUpdatePhases;
-    // The list of phase key, made when the first observer comes.
-    PhaseObservers& updatePhase(int key);
     bool mPaused;
-
     // Scene.
     ref<engine::video::ISimple3DVideoRoot> mVideoRoot;
     ref<engine::video::Camera> mCamera;
     ref<engine::video::EntityGroup> mRootGroup;
-    ref<engine::video::EntityGroup> mBoardGroup;
     ref<engine::video::EntityGroup> mHudGroup;
     ref<engine::video::ISimple3DPrimitive> mFader;
     ref<engine::video::shader::ShaderParameter> mFaderColour;
-    ref<engine::simple_gui::TextPrimitive> mMovesText;
-    ref<engine::simple_gui::TextPrimitive> mTimeText;
     ref<engine::simple_gui::TextPrimitive> mGoldText;
-    ref<Listener> mListeners[BoardInput::COUNT];
-    ref<Listener> mClickListener;
-
     // Play state.
     ref<Board> mBoardRecord;
     CompletionData mCompletionData;
@@ -380,18 +364,43 @@ public:
     double mDialogDismissTime;
     bool mVictoryDeclared;
     bool mFinished;
-    std::optional<BoardCompletionEntry> mPendingEntry;
     int mHighScorePlace;
     bool mNameEntryActive;
     std::string mTypedName;
-    ref<engine::video::ISimple3DPrimitive> mCaret;
     float mNameLineY;
 
     BoardObservers mBoardFinishedObservers;
     CompletionEntryObservers mCompletionEntryObservers;
 
 private:
+    // The kind sets' pieces as their classes, by index.
+    MediaObject* mDrawables[CELLS];
+    MobileObject* mMobiles[CELLS];
+    MediaObject* mTurning[CELLS];
+    ComboTileRole* mComboTiles[CELLS];
+    HiveItem* mBees[CELLS];
+    Hood mHood;
+    float mRotationStartAngle;
+    float mRotationEndAngle;
+    geom::matrix mTranslateToCentre;
+    geom::matrix mTranslateFromCentre;
+    geom::matrix mRotation;
+    ref<engine::video::ISimple3DPrimitive> mInfoSquarePicture;
+    ref<engine::simple_gui::TextPrimitive> mInfoText;
+    MeshBatches mStaticMeshes;
+    float mSpeedUpInput;
+    std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    ref<engine::video::EntityGroup> mBoardGroup;
+    ref<engine::simple_gui::TextPrimitive> mMovesText;
+    ref<engine::simple_gui::TextPrimitive> mTimeText;
+    ref<Listener> mListeners[BoardInput::COUNT];
+    ref<Listener> mClickListener;
+    std::optional<BoardCompletionEntry> mPendingEntry;
+    ref<engine::video::ISimple3DPrimitive> mCaret;
     bool mFinishedNotified;
+
+    // The list of phase key, made when the first observer comes.
+    PhaseObservers& updatePhase(int key);
     void registerBoardPhases();
     void clearObjects();
     void shuffleColours();

@@ -17,10 +17,12 @@ void GameBoard::addToHood(const GameObject* piece) { mHood.add(piece->mIndex, pi
 
 void GameBoard::removeFromHood(const GameObject* piece) { mHood.remove(piece->mIndex, piece->mPrevPosition); }
 
+// Every mobile piece leaves the hood at its previous position and joins it
+// at its position.
 void GameBoard::rehoodMobiles() {
     forEachIndex(mMobileSet, [this](int i) {
-        removeFromHood(mMobiles[i]);
-        addToHood(mMobiles[i]);
+        const MobileObject* m = mMobiles[i];
+        mHood.move(m->mIndex, m->mPrevPosition, m->mPosition);
     });
 }
 
@@ -40,16 +42,21 @@ void GameBoard::initHood() {
     }
 }
 
+void GameBoard::leaveKindSets(int index) {
+    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
+        set->set(index, false);
+    }
+}
+
 void GameBoard::getTouchingObjects(Bitset& out, const GameObject* piece) const {
-    out = getHood(piece->mPosition);
-    forEachIndex(out, [&](int i) {
+    // The pieces of the hood that overlap it, the piece itself left out.
+    const Bitset& near = getHood(piece->mPosition);
+    out.clear();
+    for (int i = near.findNext(0); i != -1; i = near.findNext(i + 1)) {
         const GameObject* p = mObjects[i].get();
-        if (!p || !p->overlaps(*piece)) {
-            out.set(i, false);
+        if (i != piece->mIndex && p && p->overlaps(*piece)) {
+            out.set(i, true);
         }
-    });
-    if (piece->mIndex >= 0 && piece->mIndex < CELLS) {
-        out.set(piece->mIndex, false);
     }
 }
 

@@ -141,7 +141,8 @@ void GameBoard::update() {
 void GameBoard::updateGameFrame() {
     TE_PROFILE_SECTION("GameBoard::updateGameFrame");
     mTicks += 1;
-    if (mTimeText) {
+    // The seconds change every twentieth tick.
+    if (mTimeText && mTicks % 20 == 0) {
         mTimeText->setText(formatString("Time: %d", mTicks / 20));
     }
     // Only a reset empties the map, never a phase.

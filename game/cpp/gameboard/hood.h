@@ -13,7 +13,7 @@
 // point off the grid (or NaN) has the one empty set.
 //
 // The grid keeps no positions: whoever adds an index at a position removes
-// it at that same position (GameBoard::rehoodMobiles takes a mobile piece
+// it at that same position (GameBoard::rehoodMobiles moves a mobile piece
 // from its previous position to its position once a tick).
 #pragma once
 
@@ -45,11 +45,21 @@ public:
     // index above 224 logs the ASSERT "bitIndex<N" (Bitset::set).
     void add(int index, const BoardPoint& p) { mark(index, p, true); }
     void remove(int index, const BoardPoint& p) { mark(index, p, false); }
+    // remove at from, then add at to: when both footprints are the same
+    // cells, the hood stays as it is.
+    void move(int index, const BoardPoint& from, const BoardPoint& to);
     // Clears the index in every half cell.
     void removeEverywhere(int index);
     void clear();
 
 private:
+    // The half cells of a footprint, x0..x1 by y0..y1; none for a position
+    // far off the board.
+    struct Footprint {
+        int x0, x1, y0, y1;
+        bool operator==(const Footprint&) const = default;
+    };
+    static Footprint footprint(const BoardPoint& p);
     void mark(int index, const BoardPoint& p, bool value);
 
     Bitset mCells[SIZE][SIZE];

@@ -116,10 +116,7 @@ void GameObject::detach() {
     }
     mFlags &= ~ON_BOARD;
     if (mIndex >= 0 && mIndex < GameBoard::CELLS) {
-        for (Bitset* set : {&board->mDrawableSet, &board->mCollidableSet, &board->mMobileSet, &board->mTurningSet,
-                            &board->mComboTileSet, &board->mBeeSet}) {
-            set->set(mIndex, false);
-        }
+        board->leaveKindSets(mIndex);
     }
     if (MediaObject* media = dynamic_cast<MediaObject*>(this)) {
         if (media->mEntity && board->getPieceGroup()) {
