@@ -33,21 +33,20 @@ void DraggableShadowBlock::getHelpText() {
         "draggable gravel.    \n                     \n                     \n                     ";
 }
 
-// A held piece moves by moveHeldV / moveHeldH.
 void DraggableShadowBlock::updateV() {
-    if (isHeld()) [[unlikely]] {
-        moveHeldV<MobileObject>(*this);
-        return;
+    if (canDragV()) {
+        dragMoveV();
+    } else {
+        MobileObject::updateV();
     }
-    MobileObject::updateV();
 }
 
 void DraggableShadowBlock::updateH() {
-    if (isHeld()) [[unlikely]] {
-        moveHeldH<MobileObject>(*this);
-        return;
+    if (canDragH()) {
+        dragMoveH();
+    } else {
+        MobileObject::updateH();
     }
-    MobileObject::updateH();
 }
 
 bool DraggableShadowBlock::canDragH() { return CompletelyDraggableObject::canDragH() && tileRuleAllows(); }

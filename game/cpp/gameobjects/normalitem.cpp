@@ -56,7 +56,7 @@ bool NormalItem::isAnimated() {
 }
 
 void NormalItem::updateSupport() {
-    if (isOnBoard() && (mFlags & SELECTED)) {
+    if (isOnBoard()) {
         mSupported = isBlockedLocal(mBoard->findLocalDirection(screen::down), mLevels[0], false);
     }
 }
