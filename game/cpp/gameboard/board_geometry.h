@@ -40,7 +40,6 @@ constexpr float GRID_EPSILON = 0.0009765625f;  // 2^-10
 
 // Truncation toward zero, which decides the grid line of a coordinate.
 inline float truncToward0(float v) { return std::trunc(v); }
-inline int truncToInt(float v) { return int(v); }
 
 // |trunc(c) - c| < 2^-10: the coordinate stands on a grid line.
 inline bool onGridLine(float c) { return std::fabs(truncToward0(c) - c) < GRID_EPSILON; }

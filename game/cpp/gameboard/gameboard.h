@@ -234,17 +234,8 @@ public:
     // The pieces of the hood of the piece's position that overlap it, the
     // piece itself left out.
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
-    // Inline for the pieces' blocking tests: the four orientations' tables
-    // (those of findNorthDirection .. findWestDirection); anything else takes
-    // the path that warns.
-    int findLocalDirection(int screenDirection) const {
-        static constexpr int8_t LOCAL[4][4] = {{0, 1, 3, 2}, {1, 0, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
-        if (unsigned(mOrientation) < 4u && unsigned(screenDirection - 1) < 4u) {
-            return LOCAL[mOrientation][screenDirection - 1];
-        }
-        return findLocalDirectionChecked(screenDirection);
-    }
-    int findLocalDirectionChecked(int screenDirection) const;
+    // The local direction at screen side 1..4 under the orientation.
+    int findLocalDirection(int screenDirection) const;
     static int findNorthDirection(int screenDirection);
     static int findSouthDirection(int screenDirection);
     static int findEastDirection(int screenDirection);

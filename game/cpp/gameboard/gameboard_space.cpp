@@ -87,7 +87,7 @@ int GameBoard::findWestDirection(int s) {
     return lookup(s, T, "findWestDirection");
 }
 
-int GameBoard::findLocalDirectionChecked(int screenDirection) const {
+int GameBoard::findLocalDirection(int screenDirection) const {
     switch (mOrientation) {
         case 0: return findNorthDirection(screenDirection);
         case 1: return findSouthDirection(screenDirection);

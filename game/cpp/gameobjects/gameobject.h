@@ -159,17 +159,13 @@ public:
     virtual void addCommandBits(uint32_t bits) { mCommandBits |= bits; }
 
     // Non-virtual operations.
-    // Inline: the fix-up phases set the levels of every piece twice a tick.
+    // All five levels become level.
     void setLevels(int level) {
-        static_assert(sizeof(mLevels) / sizeof(mLevels[0]) == 5);
-        mLevels[0] = level;
-        mLevels[1] = level;
-        mLevels[2] = level;
-        mLevels[3] = level;
-        mLevels[4] = level;
+        for (int32_t& l : mLevels) {
+            l = level;
+        }
     }
-    // The side levels [1..4] become the own level [0]. Inline: the fix-up
-    // does it for every moving piece twice a tick.
+    // The side levels [1..4] become the own level [0].
     void resetSideLevels() {
         for (int i = 1; i < 5; ++i) {
             mLevels[i] = mLevels[0];
@@ -222,7 +218,8 @@ private:
 // The root's help text, which every concrete class replaces.
 extern const char* const EMPTY_HELP_TEXT;
 
-// Inline: every acting tile asks it of each piece near it, every tick.
+// The two met during the last tick: they stand on one spot, or changed
+// places along one axis while in one row or column before and after.
 inline bool GameObject::passesOver(const GameObject& other) const {
     const float e = GRID_EPSILON;
     const BoardPoint& a = mPosition;

@@ -5,8 +5,6 @@
 
 namespace tovak::vantrel {
 
-// A wall never moves: no redirector, hive or drag gives it a heading, no
-// teleporter takes it, and it has no frame flag.
 Wall::Wall() {}
 Wall::~Wall() {}
 
