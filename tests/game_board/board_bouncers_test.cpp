@@ -254,11 +254,10 @@ TEST_F(BoardBouncers, AfterAQuarterTurnTheBlocksKeepTheirBoardAxis) {
 
 }  // namespace
 
-// Blocks that share a picture turn one after another in a tick: the
-// picture's turn and scale overrides are held and, when the tick ends, are
-// the last block's; an override set directly in the tick comes after the
-// held ones.
-TEST_F(BoardBouncers, TurnsInATickLeaveTheLastBlocksOverrides) {
+// Blocks that share a picture turn one after another: the picture's turn
+// and scale overrides are the last block's, until another piece of the
+// picture sets its own.
+TEST_F(BoardBouncers, TurnsLeaveTheLastBlocksOverrides) {
     BoardFixture f;
     f.start({"E", "E"}, PlayOptions(), BLOCKS);
     auto* a = dynamic_cast<EWBouncer*>(f.piece(0));
@@ -277,16 +276,11 @@ TEST_F(BoardBouncers, TurnsInATickLeaveTheLastBlocksOverrides) {
             block->mTurnedThisTick = false;
             block->mNextHeading = orientation::none;
         }
-        // In a tick, as updateGameFrame holds it.
-        GameBoard::sTickClock = GameBoard::now();
-        GameBoard::sTickClockHeld = true;
         a->onBump(nullptr, orientation::west, 10000);
         b->onBump(nullptr, orientation::west, 10000);
         if (direct) {
             a->setRotation(1.0f);
         }
-        MediaObject::applyHeldOverrides();
-        GameBoard::sTickClockHeld = false;
         MediaObject* last = direct ? static_cast<MediaObject*>(a) : b;
         EXPECT_EQ(west->getOverride(rotation), last->mRotationParam.get());
         EXPECT_EQ(west->getOverride(scale), b->mScaleParam.get());

@@ -34,8 +34,7 @@ TEST(BoardBitset, SetTestFindAndBounds) {
     EXPECT_EQ(d.count(), 1);
 }
 
-// count sums the bits in the lanes of the words: dense sets, where a lane
-// or a byte would overflow into the next, count as a walk over them does.
+// count over sets that fill every word, densely or sparsely.
 TEST(BoardBitset, CountOfDenseSets) {
     for (int step : {1, 2, 3, 7, 64}) {
         Bitset b;
@@ -134,22 +133,22 @@ TEST_F(BoardSpace, HoodFootprintsAndQueries) {
     second->mPosition = BoardPoint{14, 14};
     b.initHood();
     for (int h = 0; h < GameBoard::HOOD_SIZE; ++h) {
-        EXPECT_EQ(b.mHood[h][0].test(0), h <= 3) << h;
-        EXPECT_EQ(b.mHood[h][h].test(1), h >= 26) << h;
+        EXPECT_EQ(b.hood().cell(h, 0).test(0), h <= 3) << h;
+        EXPECT_EQ(b.hood().cell(h, h).test(1), h >= 26) << h;
     }
-    EXPECT_EQ(&b.getHood(BoardPoint{-0.6f, 3}), &b.mHood[0][7]);
-    EXPECT_EQ(&b.getHood(BoardPoint{-1.0f, 3}), &b.mEmptyHood);
-    EXPECT_EQ(&b.getHood(BoardPoint{14.5f, 3}), &b.mEmptyHood);
+    EXPECT_EQ(&b.getHood(BoardPoint{-0.6f, 3}), &b.hood().cell(0, 7));
+    EXPECT_EQ(&b.getHood(BoardPoint{-1.0f, 3}), &b.hood().empty());
+    EXPECT_EQ(&b.getHood(BoardPoint{14.5f, 3}), &b.hood().empty());
+    EXPECT_EQ(&b.getHood(BoardPoint{std::nanf(""), 3}), &b.hood().empty());
     // Found from within 1.5 cells on each axis, half-open.
     EXPECT_TRUE(b.getHood(BoardPoint{1.49f, 1.49f}).test(0));
     EXPECT_FALSE(b.getHood(BoardPoint{1.5f, 0}).test(0));
 }
 
 TEST_F(BoardSpace, RehoodLeavesTheCellsAFreshHoodWouldHave) {
-    // rehood changes only the cells in which a piece's footprints differ:
-    // after every move of a walk (small steps along one axis and both,
-    // standing still, jumps, partly and wholly off the grid) the hood must
-    // equal one built afresh from the positions.
+    // After every move of a walk (small steps along one axis and both,
+    // standing still, jumps, partly and wholly off the grid) the hood phase
+    // leaves the cells a hood built afresh from the positions has.
     BoardFixture f;
     f.start({"a.a", "..."});
     GameBoard& b = f.board();
@@ -161,21 +160,16 @@ TEST_F(BoardSpace, RehoodLeavesTheCellsAFreshHoodWouldHave) {
     for (const BoardPoint& to : walk) {
         walker->mPrevPosition = walker->mPosition;
         walker->mPosition = to;
-        b.rehood(walker);
-        std::vector<Bitset> kept(&b.mHood[0][0], &b.mHood[0][0] + GameBoard::HOOD_SIZE * GameBoard::HOOD_SIZE);
-        std::vector<GameBoard::HoodMark> marks(std::begin(b.mHoodMarks), std::end(b.mHoodMarks));
+        b.removeFromHood(walker);
+        b.addToHood(walker);
+        const Hood moved = b.hood();
         b.initHood();
         for (int x = 0; x < GameBoard::HOOD_SIZE; ++x) {
             for (int y = 0; y < GameBoard::HOOD_SIZE; ++y) {
-                const Bitset& fresh = b.mHood[x][y];
-                const Bitset& moved = kept[size_t(x * GameBoard::HOOD_SIZE + y)];
-                ASSERT_EQ(fresh.test(walker->mIndex), moved.test(walker->mIndex))
+                ASSERT_EQ(b.hood().cell(x, y).test(walker->mIndex), moved.cell(x, y).test(walker->mIndex))
                     << "at " << to.x << "," << to.y << " cell " << x << "," << y;
             }
         }
-        // Go on from the hood rehood made, marks and all.
-        std::copy(kept.begin(), kept.end(), &b.mHood[0][0]);
-        std::copy(marks.begin(), marks.end(), std::begin(b.mHoodMarks));
     }
 }
 

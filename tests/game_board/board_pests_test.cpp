@@ -100,8 +100,6 @@ TEST_F(BoardPests, FixedParametersAfterAttach) {
         EXPECT_EQ(p->mMobility, c.mobility) << c.x;
         EXPECT_EQ(p->hasFlag(GameObject::ROTATES_WITH_BOARD), c.turns) << c.x;
         EXPECT_EQ(p->mStupidInfo.mFollowsRedirectors, c.redirectable) << c.x;
-        // The redirectors look among the board's followers only.
-        EXPECT_EQ(p->mBoard->mFollowerSet.test(p->mIndex), c.redirectable) << c.x;
         EXPECT_EQ(p->mFrameCount, c.frames) << c.x;
         EXPECT_EQ(p->mTargetFrame, c.target) << c.x;
         EXPECT_FLOAT_EQ(p->mFrameRate, c.rate) << c.x;

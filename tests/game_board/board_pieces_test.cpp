@@ -75,9 +75,9 @@ TEST_F(BoardPieces, AttachResetsAndDetachLeavesEverything) {
     for (Bitset* set : {&b.mDrawableSet, &b.mCollidableSet, &b.mMobileSet, &b.mTurningSet}) {
         EXPECT_FALSE(set->test(index));
     }
-    for (auto& column : b.mHood) {
-        for (Bitset& cell : column) {
-            ASSERT_FALSE(cell.test(index));
+    for (int x = 0; x < GameBoard::HOOD_SIZE; ++x) {
+        for (int y = 0; y < GameBoard::HOOD_SIZE; ++y) {
+            ASSERT_FALSE(b.hood().cell(x, y).test(index));
         }
     }
     // Its callbacks do nothing now.
@@ -212,9 +212,9 @@ TEST_F(BoardPieces, GridStopSnapNormalizeAndResume) {
     EXPECT_FLOAT_EQ(m->mVelocity.x, 0.125f);
 }
 
-// normalizePosition and updateVelocity keep the last position they found in
-// no need of work; every answer must still be the one of the trunc rule,
-// whatever the position before.
+// normalizePosition follows the trunc rule on either axis for every kind of
+// coordinate (negative, far, NaN), whatever the position before; a piece
+// left still resumes its last velocity only off a grid line.
 TEST_F(BoardPieces, NormalizeAndResumeFollowEveryMove) {
     BoardFixture f;
     f.start({"a"});

@@ -225,9 +225,9 @@ TEST_F(BoardTeleporters, OneCargoAtATimeAndNothingDeadComesBack) {
     EXPECT_FALSE(exit->isCollidable());
     EXPECT_FALSE(entrance->isCollidable());
     EXPECT_FLOAT_EQ(dying->mPosition.x, -100.0f);
-    for (auto& column : b.mHood) {
-        for (Bitset& cell : column) {
-            ASSERT_FALSE(cell.test(dying->mIndex));
+    for (int x = 0; x < GameBoard::HOOD_SIZE; ++x) {
+        for (int y = 0; y < GameBoard::HOOD_SIZE; ++y) {
+            ASSERT_FALSE(b.hood().cell(x, y).test(dying->mIndex));
         }
     }
     ticks(g, 2);

@@ -1,14 +1,11 @@
 // The tick: its timing, the freeze, the phases and the collision fix-up.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "game/cpp/gameboard/position_table.h"
 #include "game/cpp/gameobjects/mediaobject.h"
 #include "game/cpp/gameobjects/mobileobject.h"
 #include "tests/game_board/board_fixture.h"
@@ -120,13 +117,16 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     BoardFixture f;
     f.start({"a"});
     GameBoard& b = f.board();
-    // The board's nine and the cockroach's (8, 9, 15, 16, 17, 18, 23, 24, 25;
-    // it never takes a heading and has no frame flag, so no 1 and no 21).
+    // The board's nine and the cockroach's: a piece's 1, 21 and 25, a
+    // mobile piece's 9, 16 and 18, an item's 8, 15, 17 and 24, a picture's 23.
     std::vector<int> keys;
-    for (auto& e : b.mUpdatePhases) {
+    for (auto& e : b.updatePhases()) {
         keys.push_back(e.first);
     }
-    EXPECT_EQ(keys, (std::vector<int>{0, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 22, 23, 24, 25, 26}));
+    EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 5, 7, 8, 9, 10, 12, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26}));
+    // One entry of the cockroach in each of its keys, after the board's.
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 1u);
+    EXPECT_EQ(b.updatePhases().at(Phase::NORMALIZE_V)->size(), 1u);
     // An owner's second callback under one key replaces its first.
     int calls = 0;
     b.addUpdatePhase(40, &calls, [&] { calls += 1; });
@@ -135,9 +135,9 @@ TEST_F(BoardTick, PhaseMapHoldsTheBoardPhasesAndThePiecesInOrder) {
     EXPECT_EQ(calls, 10);
 }
 
-// The tick holds the engine's loop time while it runs: every phase reads the
-// time of this tick, the next tick the new time, and outside a tick (after
-// one ended by an exception too) the engine's time as it is.
+// Every phase reads the engine's loop time of its own frame: the next tick
+// the new time, and after a tick ended by an exception the engine's time as
+// it is.
 TEST_F(BoardTick, TicksReadTheLoopTimeOfTheirOwnFrame) {
     BoardFixture f;
     f.start({"a"});
@@ -259,8 +259,7 @@ TEST_F(BoardTick, CollisionResolutionFindsContactsOnAndBetweenCells) {
     }
 }
 
-// The same within a tick's fix-up, where a board of mostly moving pieces
-// looks up its neighbours in one table: two grubs on one cell.
+// The same within a tick's fix-up: two grubs on one cell.
 TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
     BoardFixture f;
     f.start({"gg"}, PlayOptions(), {{'g', "immobile_item_0"}});
@@ -281,66 +280,6 @@ TEST_F(BoardTick, FixupFindsTwoPiecesOnOneCell) {
     EXPECT_FLOAT_EQ(second->mPosition.y, 3.5f);
     EXPECT_FLOAT_EQ(first->mPosition.x, 3.0f);
     EXPECT_FLOAT_EQ(second->mPosition.x, 3.0f);
-}
-
-// The board keeps its table of positions from one fix-up pass to the next:
-// brought up to date after pieces moved, changed cells, left or joined the
-// collidable set, it must hold what a table taken anew holds.
-TEST_F(BoardTick, KeptPositionTableMatchesANewOneAfterChanges) {
-    BoardFixture f;
-    f.start({"a.a.o", "#o.a#"});
-    GameBoard& b = f.board();
-    auto expectSame = [&b](const PositionTable& kept, const char* when) {
-        auto fresh = std::make_unique<PositionTable>();
-        fresh->take(b);
-        EXPECT_TRUE(kept.taken == fresh->taken) << when;
-        EXPECT_TRUE(kept.offGrid == fresh->offGrid) << when;
-        for (int i = 0; i < GameBoard::CELLS; ++i) {
-            EXPECT_EQ(kept.onCell[i], fresh->onCell[i]) << when << " cell " << i;
-            EXPECT_TRUE(kept.standing[i] == fresh->standing[i]) << when << " cell " << i;
-            EXPECT_EQ(kept.cell[i], fresh->cell[i]) << when << " index " << i;
-            if (b.mCollidableSet.test(i)) {
-                EXPECT_EQ(std::bit_cast<uint64_t>(kept.at[i]), std::bit_cast<uint64_t>(fresh->at[i]))
-                    << when << " index " << i;
-            }
-        }
-    };
-    GameObject* a = f.at(0, 1);
-    GameObject* c = f.at(2, 1);
-    GameObject* rock = f.at(1, 0);
-    GameObject* d = f.at(3, 0);
-    ASSERT_TRUE(a && c && rock && d);
-    auto kept = std::make_unique<PositionTable>();
-    kept->refresh(b);  // not valid yet: taken anew
-    expectSame(*kept, "first");
-
-    a->mPosition = BoardPoint{0.5f, 1.0f};   // between cells
-    c->mPosition = rock->mPosition;          // two on one cell
-    d->setCollidable(false);                 // leaves the set
-    rock->mPosition = BoardPoint{-0.0f, 0.0f};
-    kept->refresh(b);
-    expectSame(*kept, "changed");
-
-    a->mPosition = BoardPoint{0.0f, 1.0f};   // back on its cell
-    c->mPosition = BoardPoint{2.0f, 1.0f};
-    d->setCollidable(true);                  // joins it again
-    kept->refresh(b);
-    expectSame(*kept, "changed back");
-
-    // A pass that writes a piece outside the set leaves a table that the
-    // next refresh takes anew; so does one in which the set changed.
-    d->setCollidable(false);
-    kept->refresh(b);
-    kept->move(d->mIndex, BoardPoint{7.0f, 7.0f});
-    EXPECT_FALSE(kept->valid);
-    d->setCollidable(true);
-    kept->refresh(b);
-    expectSame(*kept, "after a write outside the set");
-    d->setCollidable(false);
-    kept->endPass();
-    EXPECT_FALSE(kept->valid);
-    kept->refresh(b);
-    expectSame(*kept, "after the set changed in a pass");
 }
 
 TEST_F(BoardTick, CollisionResolutionAlongXPushesSideways) {
@@ -403,43 +342,32 @@ TEST_F(BoardTick, RockFallsAndRestsOnALadybug) {
 
 }  // namespace
 
-// The phases that walk the board's pieces (1, 9, 16, 18, 25) are made by the
-// first piece that takes them and emptied with the board: a board rebuilt
-// without such pieces has none of them and ticks, and one rebuilt with them
+// The phases are rebuilt with the board: a board rebuilt without mobile
+// pieces has no mobile phases and ticks, and one rebuilt with them again
 // plays as the first build did.
-TEST_F(BoardTick, PieceWalksFollowTheBoardAcrossRebuilds) {
+TEST_F(BoardTick, PhasesFollowTheBoardAcrossRebuilds) {
     const std::map<char, std::string> legend{{'C', "stupid_item_4"}};
     BoardFixture f;
     f.start({"C...", "####"}, PlayOptions(), legend);
     GameBoard& b = f.board();
     const ref<Board> first = f.record;
-    auto phaseKeys = [&] {
-        std::vector<int> keys;
-        for (auto& e : b.mUpdatePhases) {
-            keys.push_back(e.first);
-        }
-        return keys;
-    };
-    auto has = [](const std::vector<int>& keys, int key) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    for (int key : {1, 9, 16, 18, 25}) {
-        EXPECT_TRUE(has(phaseKeys(), key)) << key;
+    auto has = [&](int key) { return b.updatePhases().count(key) != 0; };
+    for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
+        EXPECT_TRUE(has(key)) << key;
     }
     f.step(12);
     const BoardPoint walked = f.piece(0)->mPosition;
     const BoardPoint velocity = dynamic_cast<MobileObject*>(f.piece(0))->mVelocity;
 
     b.reset(makeBoard({"####"}), false, false, 0);
-    for (int key : {1, 9, 16, 18}) {
-        EXPECT_FALSE(has(phaseKeys(), key)) << key;
+    for (int key : {Phase::NORMALIZE_V, Phase::NORMALIZE_H, Phase::VELOCITY, Phase::EARLY_COLOR_CHECK}) {
+        EXPECT_FALSE(has(key)) << key;
     }
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 4u);  // the walls'
     f.step(3);
 
     b.reset(first, false, false, 0);
-    for (int key : {1, 9, 16, 18, 25}) {
-        EXPECT_TRUE(has(phaseKeys(), key)) << key;
-    }
+    EXPECT_EQ(b.updatePhases().at(Phase::HEADING)->size(), 5u);
     f.step(12);
     EXPECT_EQ(std::bit_cast<uint64_t>(f.piece(0)->mPosition), std::bit_cast<uint64_t>(walked));
     EXPECT_EQ(std::bit_cast<uint64_t>(dynamic_cast<MobileObject*>(f.piece(0))->mVelocity),

@@ -117,9 +117,8 @@ TEST_F(BoardTiles, GravelIsAShadowThatPestsCrossUnchanged) {
     EXPECT_FALSE(gravel->isCollidable());
     EXPECT_EQ(gravel->mColor, NO_COLOR);
     expectHelpText(*gravel, "Gravel");
-    // Plain gravel acts on nothing that crosses it: it registers neither
-    // check (nothing else on this board has one).
-    ASSERT_FALSE(b.mUpdatePhases.count(6) || b.mUpdatePhases.count(13));
+    // Its shadow checks are registered, and act on nothing that crosses it.
+    ASSERT_TRUE(b.updatePhases().count(Phase::SHADOW_V) && b.updatePhases().count(Phase::SHADOW_H));
 
     // The cockroach falls onto the gravel's cell and stops on the wall.
     GameObject* roach = f.piece(0);
@@ -356,9 +355,6 @@ TEST_F(BoardTiles, BrushPaintsOtherColoursOnceWithAFadingSplash) {
     EXPECT_EQ(painted->mColor, 0);
     EXPECT_FLOAT_EQ(painted->mPosition.y, 1.0f);
     EXPECT_NE(partner->mItemState, ITEM_ALIVE);
-    // The board's colour sets, where the rule looks for partners, moved it.
-    EXPECT_TRUE(f.board().mColourSets[0].test(painted->mIndex));
-    EXPECT_FALSE(f.board().mColourSets[5].test(painted->mIndex));
 }
 
 TEST_F(BoardTiles, BrushPaintingTwoItemsRequestsOneBloop) {

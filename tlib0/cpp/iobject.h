@@ -80,13 +80,6 @@ public:
         return *this = static_cast<T*>(other.get());
     }
 
-    // Exchanges the objects held: no count changes.
-    void swap(ref& other) {
-        T* mine = mPtr;
-        mPtr = other.mPtr;
-        other.mPtr = mine;
-    }
-
     T* get() const { return mPtr; }
     T* operator->() const { return mPtr; }
     T& operator*() const { return *mPtr; }

@@ -222,14 +222,6 @@ public:
     virtual int getDrawOrder() = 0;
     virtual void setShader(const ref<IndirectShader>& shader) = 0;
     virtual ref<IndirectShader> getShader() = 0;
-    // Shows the shader given and hands back the one shown before in the
-    // same reference (a null one included). A primitive that holds its
-    // shader in a reference exchanges the two without a count change.
-    virtual void swapShader(ref<IndirectShader>& shader) {
-        ref<IndirectShader> shown = getShader();
-        setShader(shader);
-        shader = shown;
-    }
     // Only a declaration of the same display; anything else, null included,
     // throws ClassCastException.
     virtual void setVertexDeclaration(ref<IVertexDeclaration> declaration) = 0;

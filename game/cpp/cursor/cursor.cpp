@@ -53,7 +53,7 @@ void Cursor::initMedia(GameBoard* board) {
     mShader = g_media->mShaders[MediaShader::CURSOR]->instantiate();
     mEntity->setShader(mShader);
     mBoard = board;
-    board->mBoardGroup->add(mEntity);
+    board->getPieceGroup()->add(mEntity);
     for (int i = 0; i < LISTENERS; ++i) {
         mListeners[i] = g_media->mInputs[i]->createListener();
     }

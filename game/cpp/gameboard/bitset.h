@@ -1,41 +1,25 @@
 // A set of 225 bits over board indices: the board's kind sets and every half
-// cell of its neighbourhood grid are made of it. A value type. The tick tests
-// and walks these sets thousands of times, so the small operations are
-// inline.
+// cell of its neighbourhood grid are made of it. A value type.
 //
 // Loops over a set find the next set index above the current one before they
-// visit the current one, so that a visit may clear its own bit:
-//     for (int i = set.findNext(0); i != -1; ) { int next = set.findNext(i + 1); visit(i); i = next; }
-// (see forEachIndex below, which does exactly that).
+// visit the current one, so that a visit may clear its own bit, and a bit
+// the visit sets above the next one is visited later in the same loop (see
+// forEachIndex below).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace tovak::vantrel {
 
 class Bitset {
 public:
-    // Held in 64-bit words: a whole set is four loads.
-    typedef uint64_t Word;
     static constexpr int N = 225;
-    static constexpr int BITS = 64;
-    static constexpr int WORDS = 4;
-    // The bits of the last word that stand for indices below N.
-    static constexpr Word LAST_WORD_MASK = (Word(1) << (N - (WORDS - 1) * BITS)) - 1;
-
-    // The word of index i (0..N-1) and its bit there; as unsigned
-    // arithmetic, a shift and a mask.
-    static constexpr int wordOf(int i) { return int(unsigned(i) / BITS); }
-    static constexpr Word bitOf(int i) { return Word(1) << (unsigned(i) % BITS); }
 
     Bitset() { clear(); }
-    // A set whose words are left as they are, for one that is written whole
-    // before it is read (a query's result).
-    struct Unset {};
-    explicit Bitset(Unset) {}
 
     void clear() {
-        for (Word& w : mWords) {
+        for (uint64_t& w : mWords) {
             w = 0;
         }
     }
@@ -45,11 +29,11 @@ public:
             reportBadIndex();
             return;
         }
-        const Word bit = bitOf(i);
+        const uint64_t bit = uint64_t(1) << (i % 64);
         if (value) {
-            mWords[wordOf(i)] |= bit;
+            mWords[i / 64] |= bit;
         } else {
-            mWords[wordOf(i)] &= ~bit;
+            mWords[i / 64] &= ~bit;
         }
     }
     // An index above 224 logs the ASSERT "bitIndex<N" and answers false.
@@ -58,7 +42,7 @@ public:
             reportBadIndex();
             return false;
         }
-        return (mWords[wordOf(i)] >> (i % BITS)) & 1u;
+        return (mWords[i / 64] >> (i % 64)) & 1u;
     }
     // This set becomes the word-by-word AND of a and b.
     void intersect(const Bitset& a, const Bitset& b) {
@@ -71,86 +55,49 @@ public:
         if (i < 0) {
             i = 0;
         }
-        if (i >= N) {
-            return -1;
-        }
-        int w = wordOf(i);
-        Word word = mWords[w] & (~Word(0) << (i % BITS));
-        while (true) {
-            if (word) {
-                const int found = w * BITS + __builtin_ctzll(word);
+        for (int w = i / 64; i < N && w < WORDS; ++w, i = w * 64) {
+            const uint64_t above = mWords[w] >> (i % 64);
+            if (above) {
+                const int found = i + std::countr_zero(above);
                 return found < N ? found : -1;
             }
-            if (++w >= WORDS) {
-                return -1;
-            }
-            word = mWords[w];
         }
+        return -1;
     }
     bool any() const {
-        Word all = 0;
-        for (Word w : mWords) {
-            all |= w;
+        for (uint64_t w : mWords) {
+            if (w) {
+                return true;
+            }
         }
-        return all != 0;
+        return false;
     }
-    int count() const;
+    int count() const {
+        int n = 0;
+        for (uint64_t w : mWords) {
+            n += std::popcount(w);
+        }
+        return n;
+    }
     bool operator==(const Bitset& other) const {
-        Word differ = 0;
         for (int w = 0; w < WORDS; ++w) {
-            differ |= mWords[w] ^ other.mWords[w];
-        }
-        return differ == 0;
-    }
-
-    // The set bits of word w that stand for indices 0..224.
-    Word wordBelowN(int w) const { return w == WORDS - 1 ? mWords[w] & LAST_WORD_MASK : mWords[w]; }
-
-    // Visits every set index in ascending order, word by word: for a set that
-    // the visits do not change (a copy), the same walk as forEachIndex for
-    // fewer instructions. Each word is read when the walk reaches it: a visit
-    // that changes the word being walked is not seen in this walk, one that
-    // changes a later word is.
-    template <class F>
-    void forEachSet(F visit) const {
-        for (int w = 0; w < WORDS; ++w) {
-            for (Word bits = wordBelowN(w); bits; bits &= bits - 1) {
-                visit(w * BITS + __builtin_ctzll(bits));
+            if (mWords[w] != other.mWords[w]) {
+                return false;
             }
         }
+        return true;
     }
 
-    // Clears every set index i for which keep(i) is false, walking the set
-    // bits word by word; whether any index is left.
-    template <class Keep>
-    bool keepIf(Keep keep) {
-        Word left = 0;
-        for (int w = 0; w < WORDS; ++w) {
-            Word bits = mWords[w];
-            Word kept = bits;
-            while (bits) {
-                const int b = __builtin_ctzll(bits);
-                bits &= bits - 1;
-                if (!keep(w * BITS + b)) {
-                    kept &= ~(Word(1) << b);
-                }
-            }
-            mWords[w] = kept;
-            left |= kept;
-        }
-        return left != 0;
-    }
-
+private:
     // Logs the ASSERT "bitIndex<N".
-    [[gnu::cold, gnu::noinline]] static void reportBadIndex();
+    static void reportBadIndex();
 
-    Word mWords[WORDS];
+    static constexpr int WORDS = (N + 63) / 64;
+    uint64_t mWords[WORDS];
 };
 
 // Visits every set index in ascending order; the next index is found before
-// the current one is visited, so the visit may clear its own bit, and a
-// higher bit that the visit sets (beyond the next one) is visited later in the
-// same walk.
+// the current one is visited.
 template <class F>
 void forEachIndex(const Bitset& set, F visit) {
     int i = set.findNext(0);

@@ -70,14 +70,11 @@ geom::matrix textPlacement(float lineHeight, float x, float y) {
 
 GameBoard::GameBoard()
     : mObjectCount(0),
-      mHoodRadius(0.8f),
       mOrientation(0),
       mPendingOrientation(4),
       mAllowedOrientations(0),
       mRotating(false),
       mRotationStartedThisTick(false),
-      mRotationStartAngle(0.0f),
-      mRotationEndAngle(0.0f),
       mRotationStartTime(0.0),
       mItemsLeft(0),
       mLastItemTime(-1.0),
@@ -90,7 +87,6 @@ GameBoard::GameBoard()
       mFreeDragKeys(0xF),
       mClock(0.0),
       mSpeedFactor(1.0f),
-      mSpeedUpInput(0.0f),
       mPaused(false),
       mFadeState(0),
       mFadeStart(0.0),
@@ -100,6 +96,9 @@ GameBoard::GameBoard()
       mHighScorePlace(-1),
       mNameEntryActive(false),
       mNameLineY(0.0f),
+      mRotationStartAngle(0.0f),
+      mRotationEndAngle(0.0f),
+      mSpeedUpInput(0.0f),
       mFinishedNotified(false) {
     for (int i = 0; i < CELLS; ++i) {
         mDrawables[i] = nullptr;
@@ -107,7 +106,6 @@ GameBoard::GameBoard()
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
-        mItems[i] = nullptr;
     }
     for (TeleportExit*& e : mTeleportExits) {
         e = nullptr;
@@ -126,7 +124,6 @@ GameBoard::~GameBoard() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    mPhaseWalk.clear();
     mUpdatePhases.clear();
 }
 
@@ -253,12 +250,8 @@ void GameBoard::clearObjects() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet,
-                        &mHeadingSet, &mTeleportNoteSet, &mItemSet, &mMarkedItemSet}) {
+    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
         set->clear();
-    }
-    for (Bitset& set : mColourSets) {
-        set.clear();
     }
     for (int i = 0; i < CELLS; ++i) {
         mDrawables[i] = nullptr;
@@ -266,7 +259,6 @@ void GameBoard::clearObjects() {
         mTurning[i] = nullptr;
         mComboTiles[i] = nullptr;
         mBees[i] = nullptr;
-        mItems[i] = nullptr;
     }
     mObjectCount = 0;
     mStaticMeshes.clear();
@@ -277,16 +269,7 @@ void GameBoard::clearObjects() {
         table.clear();
     }
     mUpdatePhases.clear();
-    mPhaseWalk.clear();
-    mPhaseMapVersion += 1;
-    for (auto& column : mHood) {
-        for (Bitset& cell : column) {
-            cell.clear();
-        }
-    }
-    for (HoodMark& mark : mHoodMarks) {
-        mark = HoodMark();
-    }
+    mHood.clear();
 }
 
 void GameBoard::setBoardTransform(float angle) {
@@ -475,7 +458,6 @@ void GameBoard::buildStatusBar() {
     }
     mMovesText = makeText("Moves: 0", 0.375f, 14.25f);
     mTimeText = makeText("Time: 0", 3.375f, 14.25f);
-    mShownTimeSeconds = -1;
     mGoldText = makeText(formatString("Moves for Gold: %d", int(mBoardRecord->mGoldMoves)), 10.375f, 14.25f);
     mRootGroup->add(mHudGroup);
     mHudGroup->setVisible(!(mFlags & OPTION_HIDE_TIMER));

@@ -34,7 +34,7 @@
 #include "game/cpp/gameboard/bitset.h"
 #include "game/cpp/gameboard/board_geometry.h"
 #include "game/cpp/gameboard/board_timing.h"
-#include "game/cpp/gameboard/position_table.h"
+#include "game/cpp/gameboard/hood.h"
 #include "game/cpp/io/level_data.h"
 #include "game/cpp/io/options.h"
 #include "game/cpp/media/dialog.h"
@@ -107,6 +107,80 @@ struct FadeState {
     enum t : int { PLAYING = 0, RESTART_IN = 1, RESTART_OUT = 2, ABANDON_IN = 3, ABANDON_OUT = 4 };
 };
 
+// The update phases of a tick, by key. A tick runs the keys in ascending
+// order (GameBoard::updateGameFrame); within a key the callbacks run in the
+// order they were added: the board's own first (reset registers them before
+// it builds the pieces), then the pieces' in board index order, which is the
+// order they attach in, each piece's in the order it registers them. A
+// piece's callbacks stay until the next reset and do nothing while the piece
+// is off the board. The board's own phases walk their kind set in index
+// order (forEachIndex).
+//
+//  key  registered by                     what runs
+//   0   board                             savePreviousPositions: every mobile piece's
+//                                         mPrevPosition becomes its mPosition
+//   1   every piece (GameObject)          updateHeading
+//   2   ladybugs (NormalItem)             updateSupport
+//   3   board                             moveMobilesV: every mobile piece's updateV
+//   4   teleport exits (TeleportExit)     updateCollidability
+//   5   board                             globalFixupV: fixupAllY at orientation 0 and 1,
+//                                         fixupAllX at 2 and 3
+//   6   shadow pieces (ShadowObject)      checkShadowV
+//   7   board                             checkComboTiles
+//   8   items (Item)                      earlyColorCheck
+//   9   mobile pieces (MobileObject)      normalizePosition
+//  10   board                             moveMobilesH: every mobile piece's updateH
+//  11   teleport exits                    updateCollidability
+//  12   board                             globalFixupH: fixupAllX at orientation 0 and 1,
+//                                         fixupAllY at 2 and 3
+//  13   shadow pieces                     checkShadowH
+//  14   board                             checkComboTiles
+//  15   items                             lateCheck
+//  16   mobile pieces                     normalizePosition
+//  17   items                             startDying
+//  18   mobile pieces                     updateVelocity
+//  19   horizontally draggable pieces     stopAtGridH
+//  20   vertically draggable pieces       stopAtGridV
+//  21   every piece                       clearFrameFlag
+//  22   board                             rehoodMobiles: every mobile piece leaves the hood
+//                                         at mPrevPosition and joins it at mPosition
+//  23   drawable pieces (MediaObject),    place; the combination tile's flash
+//       combination tiles (ComboKiller)   (updateEffect)
+//  24   items                             animateDying
+//  25   every piece                       noteTeleporting: WAS_TELEPORTING follows TELEPORTING
+//  26   board                             playQueuedSounds
+struct Phase {
+    enum Key : int {
+        SAVE_PREVIOUS_POSITIONS = 0,
+        HEADING = 1,
+        LADYBUG_SUPPORT = 2,
+        MOVE_V = 3,
+        TELEPORT_COLLIDABILITY_V = 4,
+        FIXUP_V = 5,
+        SHADOW_V = 6,
+        COMBO_TILES_V = 7,
+        EARLY_COLOR_CHECK = 8,
+        NORMALIZE_V = 9,
+        MOVE_H = 10,
+        TELEPORT_COLLIDABILITY_H = 11,
+        FIXUP_H = 12,
+        SHADOW_H = 13,
+        COMBO_TILES_H = 14,
+        LATE_CHECK = 15,
+        NORMALIZE_H = 16,
+        START_DYING = 17,
+        VELOCITY = 18,
+        STOP_AT_GRID_H = 19,
+        STOP_AT_GRID_V = 20,
+        CLEAR_FRAME_FLAG = 21,
+        REHOOD = 22,
+        PLACE = 23,
+        ANIMATE_DYING = 24,
+        NOTE_TELEPORTING = 25,
+        PLAY_SOUNDS = 26,
+    };
+};
+
 typedef boost::function<void()> PhaseCallback;
 typedef observer::ObserverManager<boost::function<void()>> PhaseObservers;
 typedef observer::ObserverManager<boost::function<void()>> BoardObservers;
@@ -116,7 +190,7 @@ class GameBoard : public SimpleIObject {
 public:
     static constexpr int SIZE = 15;
     static constexpr int CELLS = 225;
-    static constexpr int HOOD_SIZE = 30;
+    static constexpr int HOOD_SIZE = Hood::SIZE;
     static constexpr uint32_t MODAL = OPTION_MODAL_WINDOW;
     static constexpr int TELEPORT_PAIRS = 10;
     static constexpr int COLOURS = 8;
@@ -142,47 +216,26 @@ public:
     // --- Services for pieces.
     void addUpdatePhase(int key, const void* owner, const PhaseCallback& callback);
     // The same for a member function of the owner: the phase calls
-    // (owner->*Method)() directly, without a function object of its own
-    // (the board's pieces register about two thousand of these). The owner
-    // is the key, as above.
+    // (owner->*Method)() (a virtual one as such), the owner being the key.
     template <auto Method, class T>
     void addUpdatePhase(int key, T* owner) {
         updatePhase(key).addObserver(
             const_cast<void*>(static_cast<const void*>(owner)),
             [](void* context) { (static_cast<T*>(context)->*Method)(); }, static_cast<void*>(owner));
     }
-    // The pieces near a position: the half cell of mHood it falls in (an
-    // empty set off the grid). Inline: every neighbour query starts here.
-    const Bitset& getHood(const BoardPoint& position) const {
-        // A position far outside the board (or NaN) truncates to no half
-        // cell of the grid.
-        const int hx = truncatedOrMin((position.x + 0.5f) * 2.0f);
-        const int hy = truncatedOrMin((position.y + 0.5f) * 2.0f);
-        if (unsigned(hx) >= unsigned(HOOD_SIZE) || unsigned(hy) >= unsigned(HOOD_SIZE)) {
-            return mEmptyHood;
-        }
-        return mHood[hx][hy];
-    }
+    // The pieces near a position: the set of the hood's half cell it falls
+    // in (an empty set off the grid).
+    const Bitset& getHood(const BoardPoint& position) const { return mHood.at(position); }
+    const Hood& hood() const { return mHood; }
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
     void removeFromHoodEverywhere(const GameObject* piece);
-    // removeFromHood, then addToHood.
-    void rehood(const GameObject* piece);
     void initHood();
+    // The pieces of the hood of the piece's position that overlap it, the
+    // piece itself left out.
     void getTouchingObjects(Bitset& out, const GameObject* piece) const;
-    // The same limited to a set: getTouchingObjects AND among.
-    void getTouchingObjects(Bitset& out, const GameObject* piece, const Bitset& among) const;
-    // Inline for the pieces' blocking tests: the four orientations' tables
-    // (those of findNorthDirection .. findWestDirection); anything else takes
-    // the path that warns.
-    int findLocalDirection(int screenDirection) const {
-        static constexpr int8_t LOCAL[4][4] = {{0, 1, 3, 2}, {1, 0, 2, 3}, {2, 3, 0, 1}, {3, 2, 1, 0}};
-        if (unsigned(mOrientation) < 4u && unsigned(screenDirection - 1) < 4u) {
-            return LOCAL[mOrientation][screenDirection - 1];
-        }
-        return findLocalDirectionChecked(screenDirection);
-    }
-    int findLocalDirectionChecked(int screenDirection) const;
+    // The local direction at screen side 1..4 under the orientation.
+    int findLocalDirection(int screenDirection) const;
     static int findNorthDirection(int screenDirection);
     static int findSouthDirection(int screenDirection);
     static int findEastDirection(int screenDirection);
@@ -209,17 +262,12 @@ public:
     void resolveX(GameObject* m);
     // The group the pieces' pictures go into (it turns with the board).
     engine::video::EntityGroup* getPieceGroup() const { return mBoardGroup.get(); }
-    // The loop time of the engine (inline: every placed picture reads it).
-    // The engine sets it only in its own update, never during a tick, so a
-    // tick reads it once and its pieces read that copy.
-    static double now() { return sTickClockHeld ? sTickClock : engineClock(); }
-    static double engineClock() {
+    // The engine's loop time (IEngine::getLastUpdateTime): the engine sets
+    // it in its own update, so a tick and its pieces read one time.
+    static double now() {
         return engine::gEngineInstance ? double(engine::gEngineInstance->getLastUpdateTime()) : 0.0;
     }
-    static inline double sTickClock = 0.0;
-    static inline bool sTickClockHeld = false;
-    // The board's angle of an orientation 0..3 (inline: every piece's
-    // place reads it).
+    // The board's angle of an orientation 0..3.
     static float orientationAngle(int o) {
         switch (o) {
             case 1: return 3.1415927f;
@@ -240,76 +288,30 @@ public:
     float caretX() const;
     bool isDescriptionWaiting() const;
 
-    // ===== Data (public: pieces, the cursor, the runner and tests read it).
-    // Piece table and kind sets.
+    // The phase map (a tick walks it in key order).
+    const std::map<int, ref<PhaseObservers>>& updatePhases() const { return mUpdatePhases; }
+    // A piece leaves the kind sets (GameObject::detach).
+    void leaveKindSets(int index);
+    // A board rotator allows the turn toward its orientation 0..3.
+    void allowOrientation(int o) { mAllowedOrientations |= 1u << o; }
+
+    // ===== The board's state as the pieces, the cursor, the Game, the
+    // headless runner and tests read it; the pieces write their own parts
+    // (the counters, sound requests, drag keys, teleporter tables).
+    // Piece table and kind sets (the views of the sets' pieces are the
+    // board's own).
     ref<GameObject> mObjects[CELLS];
     int mObjectCount;
     Bitset mDrawableSet, mCollidableSet, mMobileSet, mTurningSet, mComboTileSet, mBeeSet;
-    // The table's pieces that take phase 1 (updateHeading) and phase 25
-    // (noteTeleporting): GameObject::attach lists them; reset empties them.
-    Bitset mHeadingSet, mTeleportNoteSet;
-    // Whether the piece stands in mObjects at its index.
-    bool holdsAt(const GameObject* piece) const;
-    // A piece of the table joins the walks of phases 9, 16 and 18 (a mobile
-    // piece, which addPiece puts in mMobileSet), 1 or 25.
-    void enterMobileWalks();
-    void listForHeadings(const GameObject* piece);
-    void listForTeleportNotes(const GameObject* piece);
-    // The table's items, which take phases 8, 15, 17 and 24 in the board's
-    // walks of mItemSet (Item::attachItem lists them); reset empties it.
-    Bitset mItemSet;
-    Item* mItems[CELLS];
-    // The items of mItemSet ever marked to die (Item::markToDie sets the bit
-    // with the owner's flag; neither is cleared before the next reset): the
-    // only ones phases 17 and 24 act on.
-    Bitset mMarkedItemSet;
-    // Phases 8, 15, 17 and 24 of the items of mItemSet (in item.cpp).
-    void earlyColorChecks();
-    void lateChecks();
-    void startItemDeaths();
-    void animateItemDeaths();
-    template <class Visit>
-    void forEachMarkedItem(Visit visit);
-    MediaObject* mDrawables[CELLS];
-    MobileObject* mMobiles[CELLS];
-    MediaObject* mTurning[CELLS];
-    ComboTileRole* mComboTiles[CELLS];
-    HiveItem* mBees[CELLS];
-    // The pieces of each item colour 0..7 (GameObject::assignColor keeps
-    // them): the colour rule looks among the neighbours of one colour only.
-    Bitset mColourSets[COLOURS];
-    // Every piece that follows redirectors (pest::applyKind sets its bit):
-    // the redirectors look at these alone. A bit may outlive its piece (a
-    // reset leaves the set), so the set is read together with the piece's
-    // own flag.
-    Bitset mFollowerSet;
-    // Hood.
-    Bitset mHood[HOOD_SIZE][HOOD_SIZE];
-    // Per piece index, the half cells (x0..x1, y0..y1 of mHood) in which
-    // its bit was last set and not cleared since, and the position they were
-    // set for; x0 < 0 when unknown. A rehood that would clear and set those
-    // same cells again leaves them.
-    struct HoodMark {
-        int8_t x0 = -1, x1 = -1, y0 = -1, y1 = -1;
-        BoardPoint at{0.0f, 0.0f};
-    };
-    HoodMark mHoodMarks[CELLS];
-    float mHoodRadius;
-    Bitset mEmptyHood;
     // Orientation and rotation.
     int mOrientation;
     int mPendingOrientation;
     uint32_t mAllowedOrientations;
     bool mRotating;
     bool mRotationStartedThisTick;
-    float mRotationStartAngle;
-    float mRotationEndAngle;
     double mRotationStartTime;
-    geom::matrix mTranslateToCentre;
-    geom::matrix mTranslateFromCentre;
-    geom::matrix mRotation;
     int mColourPermutation[8];
-    // Counters.
+    // Counters and sound requests.
     int mItemsLeft;
     double mLastItemTime;
     int mMoves;
@@ -319,8 +321,6 @@ public:
     // Info panel.
     ref<engine::video::EntityGroup> mInfoGroup;
     ref<engine::video::ISimple3DPrimitive> mInfoPicture;
-    ref<engine::video::ISimple3DPrimitive> mInfoSquarePicture;
-    ref<engine::simple_gui::TextPrimitive> mInfoText;
     int mInfoTypeCode;
     BoardObservers mInfoShownObservers;
     // Other members pieces use.
@@ -332,45 +332,18 @@ public:
     // in attach order.
     TeleportExit* mTeleportExits[TELEPORT_PAIRS];
     std::vector<TeleportEntrance*> mTeleportTables[TELEPORT_PAIRS];
-    MeshBatches mStaticMeshes;
-
-    // Tick.
+    // Tick: the engine time up to which ticks are accounted, the speed factor.
     double mClock;
     float mSpeedFactor;
-    float mSpeedUpInput;
-    std::map<int, ref<PhaseObservers>> mUpdatePhases;
-    // The one mutex of every phase list: a tick locks it once around its
-    // walk of them, and each list's own lock in it only counts.
-    ref<thread::Mutex> mPhaseMutex{new thread::Mutex()};
-    // The list of phase key, made when the first observer comes.
-    PhaseObservers& updatePhase(int key);
-    // The collision fix-up's positions, kept from one pass to the next.
-    PositionTable mPositionTable;
-    // The lists of mUpdatePhases in key order, as a tick walks them: taken
-    // again only after the map gains a key or is emptied (mPhaseMapVersion
-    // counts those changes), not copied every tick.
-    std::vector<ref<PhaseObservers>> mPhaseWalk;
-    uint32_t mPhaseMapVersion = 0;
-    uint32_t mPhaseWalkVersion = ~0u;
-    // The seconds mTimeText was last given by a tick, -1 when unknown: the
-    // text changes once every twenty ticks.
-    int mShownTimeSeconds = -1;
     bool mPaused;
-
     // Scene.
     ref<engine::video::ISimple3DVideoRoot> mVideoRoot;
     ref<engine::video::Camera> mCamera;
     ref<engine::video::EntityGroup> mRootGroup;
-    ref<engine::video::EntityGroup> mBoardGroup;
     ref<engine::video::EntityGroup> mHudGroup;
     ref<engine::video::ISimple3DPrimitive> mFader;
     ref<engine::video::shader::ShaderParameter> mFaderColour;
-    ref<engine::simple_gui::TextPrimitive> mMovesText;
-    ref<engine::simple_gui::TextPrimitive> mTimeText;
     ref<engine::simple_gui::TextPrimitive> mGoldText;
-    ref<Listener> mListeners[BoardInput::COUNT];
-    ref<Listener> mClickListener;
-
     // Play state.
     ref<Board> mBoardRecord;
     CompletionData mCompletionData;
@@ -382,21 +355,43 @@ public:
     double mDialogDismissTime;
     bool mVictoryDeclared;
     bool mFinished;
-    std::optional<BoardCompletionEntry> mPendingEntry;
     int mHighScorePlace;
     bool mNameEntryActive;
     std::string mTypedName;
-    ref<engine::video::ISimple3DPrimitive> mCaret;
     float mNameLineY;
 
     BoardObservers mBoardFinishedObservers;
     CompletionEntryObservers mCompletionEntryObservers;
 
 private:
+    // The kind sets' pieces as their classes, by index.
+    MediaObject* mDrawables[CELLS];
+    MobileObject* mMobiles[CELLS];
+    MediaObject* mTurning[CELLS];
+    ComboTileRole* mComboTiles[CELLS];
+    HiveItem* mBees[CELLS];
+    Hood mHood;
+    float mRotationStartAngle;
+    float mRotationEndAngle;
+    geom::matrix mTranslateToCentre;
+    geom::matrix mTranslateFromCentre;
+    geom::matrix mRotation;
+    ref<engine::video::ISimple3DPrimitive> mInfoSquarePicture;
+    ref<engine::simple_gui::TextPrimitive> mInfoText;
+    MeshBatches mStaticMeshes;
+    float mSpeedUpInput;
+    std::map<int, ref<PhaseObservers>> mUpdatePhases;
+    ref<engine::video::EntityGroup> mBoardGroup;
+    ref<engine::simple_gui::TextPrimitive> mMovesText;
+    ref<engine::simple_gui::TextPrimitive> mTimeText;
+    ref<Listener> mListeners[BoardInput::COUNT];
+    ref<Listener> mClickListener;
+    std::optional<BoardCompletionEntry> mPendingEntry;
+    ref<engine::video::ISimple3DPrimitive> mCaret;
     bool mFinishedNotified;
-    // Clears from the set every index whose piece does not overlap the
-    // piece, and the piece's own index.
-    void keepTouching(Bitset& set, const GameObject* piece) const;
+
+    // The list of phase key, made when the first observer comes.
+    PhaseObservers& updatePhase(int key);
     void registerBoardPhases();
     void clearObjects();
     void shuffleColours();
@@ -413,13 +408,6 @@ private:
     void savePreviousPositions();
     void moveMobilesV();
     void moveMobilesH();
-    // Phases 9 and 16 (normalizePosition) and 18 (updateVelocity) of every
-    // mobile piece, in index order (the order the pieces attached in).
-    void normalizeMobiles();
-    void updateMobileVelocities();
-    // Phases 1 and 25 of the pieces of mHeadingSet and mTeleportNoteSet.
-    void updateHeadings();
-    void noteTeleports();
     void globalFixupV();
     void globalFixupH();
     void fixupAllY();

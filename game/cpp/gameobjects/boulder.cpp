@@ -4,7 +4,7 @@
 
 namespace tovak::vantrel {
 
-Boulder::Boulder() { mNeverHeads = true; }
+Boulder::Boulder() {}
 Boulder::~Boulder() {}
 
 void Boulder::attach(GameBoard* board, const BoardPoint& position) {

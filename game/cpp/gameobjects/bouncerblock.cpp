@@ -32,18 +32,9 @@ BouncerBlock::BouncerBlock(bool alongX, int forward, int back, const char* wrong
       mAlongX(alongX),
       mForward(forward),
       mBack(back),
-      mWrongHeading(wrongHeading) {
-    // clearFrameFlag clears mTurnedThisTick.
-    mHasFrameFlag = true;
-}
+      mWrongHeading(wrongHeading) {}
 
-BouncerBlock::~BouncerBlock() {
-    // The hidden picture may be held by nothing else: its held overrides
-    // are set before it goes.
-    if (mHiddenPicture || mHiddenEntityPicture) {
-        applyHeldOverrides();
-    }
-}
+BouncerBlock::~BouncerBlock() {}
 
 void BouncerBlock::attach(GameBoard* board, const BoardPoint& position) {
     MobileObject::attach(board, position);
@@ -120,47 +111,25 @@ void BouncerBlock::turnTo(int heading) {
     showHeading(heading);
 }
 
+// The forward picture is the catalogue's picture of the type, the back one
+// the catalogue's picture of the back heading: both shared with every block
+// of the kind.
 void BouncerBlock::showHeading(int heading) {
-    // The pictures are the catalogue's own: referred to, not copied.
-    static const ref<engine::video::shader::IndirectShader> NONE;
-    const ref<engine::video::shader::IndirectShader>* shader = &NONE;
     if (heading == mForward) {
-        shader = &forwardShader();
+        setShaderIfAny(typeShader(mBoard, mType));
     } else if (heading == mBack) {
         if (g_media) {
-            shader = &backShader();
+            setShaderIfAny(backShader());
         }
     } else {
         TE_NOTREACHED("%s", mWrongHeading);
     }
-    // A block held between two pieces turns back and forth every tick: the
-    // picture it already shows stays as it is, and the other one is the
-    // hidden picture, shown by exchange.
-    if (*shader && *shader != mShader) {
-        if (mHiddenPicture != *shader || mHiddenEntityPicture != *shader) {
-            // The pictures let go may be held by nothing else.
-            if (mHiddenPicture || mHiddenEntityPicture) {
-                applyHeldOverrides();
-            }
-            mHiddenPicture = *shader;
-            mHiddenEntityPicture = *shader;
-        }
-        exchangeShader(mHiddenPicture, mHiddenEntityPicture);
-    }
 }
 
-const ref<engine::video::shader::IndirectShader>& BouncerBlock::forwardShader() {
-    // A block held between two pieces shows its forward picture every other
-    // tick: the catalogue's map is searched once. The copy is counted, so it
-    // stays valid whatever happens to the catalogue.
-    const void* media = g_media.get();
-    if (media != mForwardShaderMedia || mBoard != mForwardShaderBoard || mType != mForwardShaderType) {
-        mForwardShader = typeShader(mBoard, mType);
-        mForwardShaderMedia = media;
-        mForwardShaderBoard = mBoard;
-        mForwardShaderType = mType;
+void BouncerBlock::setShaderIfAny(const ref<engine::video::shader::IndirectShader>& shader) {
+    if (shader) {
+        setShader(shader);
     }
-    return mForwardShader;
 }
 
 void BouncerBlock::updateHeading() {

@@ -58,25 +58,14 @@ protected:
     void showHeading(int heading);
     // The picture of the back heading (the catalogue's; g_media is set).
     virtual const ref<engine::video::shader::IndirectShader>& backShader() const = 0;
-    // The picture of the forward heading: the catalogue's picture of the
-    // type, looked up again only when the catalogue, the board or the type
-    // is another than at the last look-up.
-    const ref<engine::video::shader::IndirectShader>& forwardShader();
 
 private:
     // The move of the axis of travel.
     void travel(bool horizontalMove);
     // Whether the board axis of travel lies on the screen's horizontal axis.
     bool travelsOnScreenX() const;
-
-    ref<engine::video::shader::IndirectShader> mForwardShader;
-    // The picture the block showed before its last turn, held twice (for
-    // the piece and for its square): the next turn shows it by exchange.
-    ref<engine::video::shader::IndirectShader> mHiddenPicture;
-    ref<engine::video::shader::IndirectShader> mHiddenEntityPicture;
-    const void* mForwardShaderMedia = nullptr;
-    const GameBoard* mForwardShaderBoard = nullptr;
-    int mForwardShaderType = -1;
+    // setShader of a picture the catalogue has (a null one changes nothing).
+    void setShaderIfAny(const ref<engine::video::shader::IndirectShader>& shader);
 
     const bool mAlongX;
     const int mForward;

@@ -5,7 +5,7 @@
 
 namespace tovak::vantrel {
 
-Brush::Brush(int colour) : mPaintColor(colour), mEffectLast(-99999.0f), mEffectStart(-99999.0f) { mInert = true; }
+Brush::Brush(int colour) : mPaintColor(colour), mEffectLast(-99999.0f), mEffectStart(-99999.0f) {}
 Brush::~Brush() {}
 
 geom::float4 Brush::paintColour() const {

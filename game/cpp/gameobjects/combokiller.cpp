@@ -13,7 +13,7 @@ ComboKiller::~ComboKiller() {}
 
 void ComboKiller::attach(GameBoard* board, const BoardPoint& position) {
     ShadowBlock::attach(board, position);
-    board->addUpdatePhase<&ComboKiller::updateEffect>(23, this);
+    board->addUpdatePhase<&ComboKiller::updateEffect>(Phase::PLACE, this);
     mPrimed = false;
     mTarget = nullptr;
     mEffectStart = mEffectLast = -99999.0f;

@@ -45,16 +45,8 @@ bool CompletelyDraggableObject::verticalChosen() const {
     return (o == 0 || o == 1) ? dy >= dx : dx >= dy;
 }
 
-// A piece the cursor does not hold is pulled on neither axis (the first test
-// of DragAxis::canDragAxis): the axis choice, which has no effect, is left out
-// for it.
-bool CompletelyDraggableObject::canDragH() {
-    return isHeld() && horizontalChosen() && HorizontallyDraggableObject::canDragH();
-}
-bool CompletelyDraggableObject::canDragV() {
-    return (VerticallyDraggableObject::mOwner->mFlags & GameObject::SELECTED) && verticalChosen() &&
-           VerticallyDraggableObject::canDragV();
-}
+bool CompletelyDraggableObject::canDragH() { return horizontalChosen() && HorizontallyDraggableObject::canDragH(); }
+bool CompletelyDraggableObject::canDragV() { return verticalChosen() && VerticallyDraggableObject::canDragV(); }
 
 void CompletelyDraggableObject::releaseKeys() {
     if (hasKeyH()) {

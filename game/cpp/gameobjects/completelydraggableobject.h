@@ -31,32 +31,6 @@ public:
 
     GameObject* mOwner;
 
-    // Whether the cursor holds the piece (SELECTED): canDragH and canDragV
-    // are false without it, so that the owning class's updateV / updateH
-    // may test this first and skip the pull's tests.
-    bool isHeld() const { return (HorizontallyDraggableObject::mOwner->mFlags & GameObject::SELECTED) != 0; }
-    // The move of a held piece along the screen's vertical / horizontal
-    // axis: the pull when canDragV / canDragH allows it, else the owning
-    // class's own move, Base::updateV / Base::updateH. A piece is held only
-    // during a pull: the owning class asks isHeld first, and the moves of
-    // the others go straight to their own, with no frame for this one.
-    template <class Base>
-    [[gnu::noinline]] void moveHeldV(Base& base) {
-        if (canDragV()) {
-            dragMoveV();
-        } else {
-            base.Base::updateV();
-        }
-    }
-    template <class Base>
-    [[gnu::noinline]] void moveHeldH(Base& base) {
-        if (canDragH()) {
-            dragMoveH();
-        } else {
-            base.Base::updateH();
-        }
-    }
-
 private:
     // Whether the axis choice lets the horizontal / vertical part pull.
     bool horizontalChosen() const;

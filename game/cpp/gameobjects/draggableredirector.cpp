@@ -10,8 +10,6 @@ void DraggableRedirector::attachArrow(GameBoard* board, const BoardPoint& positi
     Redirector::init(heading);
 }
 
-void DraggableRedirector::checkShadowV() { checkShadowH(); }
-
 void DraggableRedirector::checkShadowH() {
     if (isOnBoard()) {
         redirectStupids();

@@ -15,8 +15,6 @@ public:
     ~DraggableRedirector() override;
 
     void getHelpText() override;
-    // Phase 6 runs the check of phase 13 without a second virtual call.
-    void checkShadowV() final;
     void checkShadowH() final;
 
 protected:

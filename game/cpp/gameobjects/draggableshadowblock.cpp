@@ -1,20 +1,17 @@
 #include "game/cpp/gameobjects/draggableshadowblock.h"
 
 #include <cmath>
-#include <typeinfo>
 
 #include "game/cpp/cursor/cursor.h"
 
 namespace tovak::vantrel {
 
-DraggableShadowBlock::DraggableShadowBlock() { mInert = true; }
+DraggableShadowBlock::DraggableShadowBlock() {}
 DraggableShadowBlock::~DraggableShadowBlock() {}
 
 void DraggableShadowBlock::attach(GameBoard* board, const BoardPoint& position) {
     MobileObject::attach(board, position);
-    // Plain gravel acts on nothing that crosses it; the tiles built on it
-    // override checkShadowH.
-    ShadowObject::attach(typeid(*this) != typeid(DraggableShadowBlock));
+    ShadowObject::attach();
     attachBoth();
     attachPicture(board, position, tilePictureShader(*board, mType));
     setKeyMask(DRAG_KEY);
@@ -36,21 +33,20 @@ void DraggableShadowBlock::getHelpText() {
         "draggable gravel.    \n                     \n                     \n                     ";
 }
 
-// A held piece moves by moveHeldV / moveHeldH.
 void DraggableShadowBlock::updateV() {
-    if (isHeld()) [[unlikely]] {
-        moveHeldV<MobileObject>(*this);
-        return;
+    if (canDragV()) {
+        dragMoveV();
+    } else {
+        MobileObject::updateV();
     }
-    MobileObject::updateV();
 }
 
 void DraggableShadowBlock::updateH() {
-    if (isHeld()) [[unlikely]] {
-        moveHeldH<MobileObject>(*this);
-        return;
+    if (canDragH()) {
+        dragMoveH();
+    } else {
+        MobileObject::updateH();
     }
-    MobileObject::updateH();
 }
 
 bool DraggableShadowBlock::canDragH() { return CompletelyDraggableObject::canDragH() && tileRuleAllows(); }

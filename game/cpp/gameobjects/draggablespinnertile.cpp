@@ -10,8 +10,6 @@ void DraggableSpinnerTile::attachArrow(GameBoard* board, const BoardPoint& posit
     SpinnerTile::init(heading);
 }
 
-void DraggableSpinnerTile::checkShadowV() { checkShadowH(); }
-
 void DraggableSpinnerTile::checkShadowH() {
     if (isOnBoard()) {
         spinBoard();

@@ -12,7 +12,7 @@ const PestKind& kind() {
 }
 }  // namespace
 
-FallingItem::FallingItem(int colour) : Item(colour) { mNeverHeads = true; }
+FallingItem::FallingItem(int colour) : Item(colour) {}
 FallingItem::~FallingItem() {}
 
 void FallingItem::attach(GameBoard* board, const BoardPoint& position) {
@@ -39,9 +39,7 @@ void FallingItem::updateAnimationFrame() {
     if (isDyingForPicture()) {
         picture = 2;
     } else {
-        // isBlocked(screen::down), which no class overrides, without the
-        // virtual call.
-        picture = isBlockedLocal(mBoard->findLocalDirection(screen::down), mLevels[0], false) ? 0 : 1;
+        picture = isBlocked(screen::down) ? 0 : 1;
     }
     pest::showPicture(*this, kind(), picture);
 }

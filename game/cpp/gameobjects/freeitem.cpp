@@ -82,27 +82,26 @@ bool FreeItem::dragStepV() {
     return true;
 }
 
-// A held piece moves by moveHeldV / moveHeldH.
 void FreeItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld()) [[unlikely]] {
-        moveHeldV<MobileObject>(*this);
-        return;
+    if (canDragV()) {
+        dragMoveV();
+    } else {
+        MobileObject::updateV();
     }
-    MobileObject::updateV();
 }
 
 void FreeItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld()) [[unlikely]] {
-        moveHeldH<MobileObject>(*this);
-        return;
+    if (canDragH()) {
+        dragMoveH();
+    } else {
+        MobileObject::updateH();
     }
-    MobileObject::updateH();
 }
 
 void FreeItem::markToDie(bool fromColor) {

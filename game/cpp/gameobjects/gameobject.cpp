@@ -77,12 +77,6 @@ GameObject::GameObject()
 
 GameObject::~GameObject() {}
 
-void GameObject::clearFrameFlagOnBoard() {
-    if (isOnBoard()) {
-        clearFrameFlag();
-    }
-}
-
 void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mBoard = board;
     mPosition = position;
@@ -91,7 +85,7 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFallingInfo.mFallDirection = screen::down;
     mStupidInfo.mHeading = orientation::none;
     mStupidInfo.mNextHeading = orientation::none;
-    assignColor(NO_COLOR);
+    mColor = NO_COLOR;
     mClock = 0.0f;
     mClockStamp = 0.0f;
     mBaseRotation = 0.0f;
@@ -103,28 +97,9 @@ void GameObject::attach(GameBoard* board, const BoardPoint& position) {
     mFlags = ON_BOARD;
     setLevels(0);
 
-    // A piece of the board's table takes phases 1 and 25 in the board's
-    // walks of mHeadingSet and mTeleportNoteSet, in index order, which is
-    // the order the table's pieces attach in; any other piece has an entry
-    // of its own.
-    const bool listed = board->holdsAt(this);
-    if (!mInert && !mNeverHeads) {
-        if (listed) {
-            board->listForHeadings(this);
-        } else {
-            board->addUpdatePhase<&GameObject::updateHeading>(1, this);
-        }
-    }
-    if (mHasFrameFlag) {
-        board->addUpdatePhase<&GameObject::clearFrameFlagOnBoard>(21, this);
-    }
-    if (!mInert) {
-        if (listed) {
-            board->listForTeleportNotes(this);
-        } else {
-            board->addUpdatePhase<&GameObject::noteTeleporting>(25, this);
-        }
-    }
+    board->addUpdatePhase<&GameObject::updateHeading>(Phase::HEADING, this);
+    board->addUpdatePhase<&GameObject::clearFrameFlag>(Phase::CLEAR_FRAME_FLAG, this);
+    board->addUpdatePhase<&GameObject::noteTeleporting>(Phase::NOTE_TELEPORTING, this);
     getHelpText();
 }
 
@@ -141,10 +116,7 @@ void GameObject::detach() {
     }
     mFlags &= ~ON_BOARD;
     if (mIndex >= 0 && mIndex < GameBoard::CELLS) {
-        for (Bitset* set : {&board->mDrawableSet, &board->mCollidableSet, &board->mMobileSet, &board->mTurningSet,
-                            &board->mComboTileSet, &board->mBeeSet}) {
-            set->set(mIndex, false);
-        }
+        board->leaveKindSets(mIndex);
     }
     if (MediaObject* media = dynamic_cast<MediaObject*>(this)) {
         if (media->mEntity && board->getPieceGroup()) {
@@ -166,17 +138,10 @@ void GameObject::updateHeading() {
     if (!isOnBoard()) {
         return;
     }
-    const StupidObjectInfo& s = mStupidInfo;
+    StupidObjectInfo& s = mStupidInfo;
     if (s.mNextHeading == orientation::none && s.mHeading == orientation::none) {
         return;
     }
-    turnPicture();
-}
-
-// The rest of updateHeading, apart so that the pieces without a heading leave
-// it at once.
-void GameObject::turnPicture() {
-    StupidObjectInfo& s = mStupidInfo;
     const float now = float(GameBoard::now());
     if (s.mNextHeading != orientation::none && s.mNextHeading != s.mHeading) {
         s.mHeading = s.mNextHeading;
@@ -212,6 +177,17 @@ void GameObject::turnPicture() {
 }
 
 void GameObject::clearFrameFlag() {}
+
+void GameObject::noteTeleporting() {
+    if (!isOnBoard()) {
+        return;
+    }
+    if (mFlags & TELEPORTING) {
+        mFlags |= WAS_TELEPORTING;
+    } else {
+        mFlags &= ~WAS_TELEPORTING;
+    }
+}
 
 void GameObject::select() {
     if (!(mFlags & SELECTABLE)) {
@@ -298,28 +274,10 @@ void GameObject::setType(int code) {
     }
 }
 
-void GameObject::assignColor(int colour) {
-    if (mBoard && mIndex >= 0 && mIndex < GameBoard::CELLS) {
-        if (mColor >= 0 && mColor < GameBoard::COLOURS) {
-            mBoard->mColourSets[mColor].set(mIndex, false);
-        }
-        if (colour >= 0 && colour < GameBoard::COLOURS) {
-            mBoard->mColourSets[colour].set(mIndex, true);
-        }
-    }
-    mColor = colour;
-}
-
-bool GameObject::overlaps(const GameObject& other) const {
-    return withinOneCell(mPosition.x, mPosition.y, other.mPosition);
-}
-
-namespace {
-// GameObject::isInWay, inline for the blocking walk.
-inline bool inWay(const BoardPoint& at, const BoardPoint& m, int direction) {
+bool GameObject::isInWay(const GameObject& mover, int direction) const {
     const float e = GRID_EPSILON;
-    const float x = at.x, y = at.y;
-    const float mx = m.x, my = m.y;
+    const float x = mPosition.x, y = mPosition.y;
+    const float mx = mover.mPosition.x, my = mover.mPosition.y;
     switch (direction) {
         case orientation::north: return y - 1 - e < my && my < y && std::fabs(mx - x) < 1 - e;
         case orientation::south: return y < my && my < y + 1 + e && std::fabs(mx - x) < 1 - e;
@@ -328,54 +286,20 @@ inline bool inWay(const BoardPoint& at, const BoardPoint& m, int direction) {
         default: return false;
     }
 }
-}  // namespace
-
-bool GameObject::isInWay(const GameObject& mover, int direction) const {
-    return inWay(mPosition, mover.mPosition, direction);
-}
-
-namespace {
-// The blocking walk for one direction: inWay's switch is made once a call
-// instead of once a neighbour.
-template <int direction>
-inline bool blockedAmong(GameObject* self, const Bitset::Word (&near)[Bitset::WORDS], int level, bool report) {
-    GameBoard* board = self->mBoard;
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = near[w]; bits; bits &= bits - 1) {
-            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            if (i >= Bitset::N) {
-                return false;
-            }
-            GameObject* p = board->mObjects[i].get();
-            if (!p || p == self) {
-                continue;
-            }
-            if (inWay(p->mPosition, self->mPosition, direction) && p->blocks(level, direction, self, report)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-}  // namespace
 
 bool GameObject::isBlockedLocal(int direction, int level, bool report) {
     // The collidable pieces of the hood as they are when the walk begins (a
-    // blocker's report may change the board), walked bit by bit in index
-    // order.
-    const Bitset& hood = mBoard->getHood(mPosition);
-    const Bitset& collidable = mBoard->mCollidableSet;
-    Bitset::Word near[Bitset::WORDS];
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        near[w] = hood.mWords[w] & collidable.mWords[w];
+    // blocker's report may change the board). The piece itself is among
+    // them but never in its own way.
+    Bitset near;
+    near.intersect(mBoard->getHood(mPosition), mBoard->mCollidableSet);
+    for (int i = near.findNext(0); i != -1; i = near.findNext(i + 1)) {
+        GameObject* p = mBoard->mObjects[i].get();
+        if (p && p->isInWay(*this, direction) && p->blocks(level, direction, this, report)) {
+            return true;
+        }
     }
-    switch (direction) {
-        case orientation::north: return blockedAmong<orientation::north>(this, near, level, report);
-        case orientation::south: return blockedAmong<orientation::south>(this, near, level, report);
-        case orientation::east: return blockedAmong<orientation::east>(this, near, level, report);
-        case orientation::west: return blockedAmong<orientation::west>(this, near, level, report);
-        default: return false;  // inWay answers false for every neighbour
-    }
+    return false;
 }
 
 }  // namespace tovak::vantrel

@@ -13,9 +13,11 @@
 // - attach(board, position): call the base's attach first, then set your
 //   levels (setLevels), flags (mFlags |= ...), colour, setCollidable, and
 //   register your update phases with
-//   board->addUpdatePhase<&Class::method>(key, this) (or a callback:
-//   addUpdatePhase(key, this, callback)). Every phase callback must first test ON_BOARD (isOnBoard()):
-//   callbacks stay registered until the next reset, also after detach.
+//   board->addUpdatePhase<&Class::method>(Phase::KEY, this) (or a callback:
+//   addUpdatePhase(key, this, callback)); the table of Phase in gameboard.h
+//   tells what runs at each key. Every phase callback must first test
+//   ON_BOARD (isOnBoard()): callbacks stay registered until the next reset,
+//   also after detach.
 // - getHelpText(): set mHelpText to the class's text (16 lines of 21
 //   characters joined by "\n").
 // - The other virtual operations below have root behaviours; override what
@@ -118,12 +120,7 @@ public:
     // The eighteen operations, in slot order.
     // Takes the board (not counted), sets the position, resets every field,
     // registers the phases 1 (updateHeading), 21 (clearFrameFlag) and 25
-    // (WAS_TELEPORTING follows TELEPORTING), then getHelpText. Phase 21 is
-    // registered only for a piece made with mHasFrameFlag set (the root's
-    // clearFrameFlag does nothing); a piece made with mInert set registers
-    // neither 1 nor 25: it never takes a heading and never teleports, so
-    // they would find nothing to do in every tick; one made with
-    // mNeverHeads set registers no 1.
+    // (noteTeleporting), then getHelpText.
     virtual void attach(GameBoard* board, const BoardPoint& position);
     // Leaves the board: drag and focus end, ON_BOARD clears, the piece leaves
     // every set and hood cell, its picture leaves the scene, its position
@@ -162,17 +159,13 @@ public:
     virtual void addCommandBits(uint32_t bits) { mCommandBits |= bits; }
 
     // Non-virtual operations.
-    // Inline: the fix-up phases set the levels of every piece twice a tick.
+    // All five levels become level.
     void setLevels(int level) {
-        static_assert(sizeof(mLevels) / sizeof(mLevels[0]) == 5);
-        mLevels[0] = level;
-        mLevels[1] = level;
-        mLevels[2] = level;
-        mLevels[3] = level;
-        mLevels[4] = level;
+        for (int32_t& l : mLevels) {
+            l = level;
+        }
     }
-    // The side levels [1..4] become the own level [0]. Inline: the fix-up
-    // does it for every moving piece twice a tick.
+    // The side levels [1..4] become the own level [0].
     void resetSideLevels() {
         for (int i = 1; i < 5; ++i) {
             mLevels[i] = mLevels[0];
@@ -181,10 +174,10 @@ public:
     bool isCollidable() const;
     void setCollidable(bool collidable);
     void setType(int code);
-    // Writes mColor and keeps the board's colour sets (mColourSets) in step:
-    // every change of a piece's colour goes through here.
-    void assignColor(int colour);
-    bool overlaps(const GameObject& other) const;
+    // Less than a cell apart along both axes.
+    bool overlaps(const GameObject& other) const {
+        return std::fabs(mPosition.x - other.mPosition.x) < 1.0f && std::fabs(mPosition.y - other.mPosition.y) < 1.0f;
+    }
     bool passesOver(const GameObject& other) const;
     bool isInWay(const GameObject& mover, int direction) const;
     bool isBlockedLocal(int direction, int level, bool report);
@@ -204,7 +197,7 @@ public:
     int32_t mIndex;
     StupidObjectInfo mStupidInfo;
     FallingObjectInfo mFallingInfo;
-    int32_t mColor;  // written through assignColor
+    int32_t mColor;
     int32_t mItemState;
     float mClock;
     float mClockStamp;
@@ -215,42 +208,18 @@ public:
     bool mMatchable;
     int32_t mPassColor;
     uint32_t mCommandBits;
-    // Set by the constructor of a class whose pieces never take a heading
-    // (not collidable, or standing still and never a hive's partner) nor
-    // teleport: walls, board rotators and the floor tiles.
-    bool mInert = false;
-    // Set by the constructor of a class whose pieces never take a heading
-    // though they may teleport: they follow no redirector, set none of their
-    // own, and a bee turns only a piece that heads against it (the rocks,
-    // ladybugs, cockroaches, mosquitoes and grubs).
-    bool mNeverHeads = false;
-    // Set by the constructor of a class whose clearFrameFlag does something.
-    bool mHasFrameFlag = false;
     std::string mHelpText;
 
-    // Phase 25: WAS_TELEPORTING follows TELEPORTING while on the board.
-    // Inline for the board's walk of the pieces that take it.
-    void noteTeleporting() {
-        // WAS_TELEPORTING takes the value of TELEPORTING, the bit beside it.
-        static_assert(WAS_TELEPORTING == TELEPORTING << 1);
-        const uint32_t f = mFlags;
-        if (f & ON_BOARD) {
-            mFlags = (f & ~WAS_TELEPORTING) | ((f & TELEPORTING) << 1);
-        }
-    }
-
 private:
-    // updateHeading of a piece that has a heading: the heading change and
-    // the eased picture angle.
-    void turnPicture();
-    // Phase 21: clearFrameFlag while on the board.
-    void clearFrameFlagOnBoard();
+    // Phase 25: while on the board, WAS_TELEPORTING follows TELEPORTING.
+    void noteTeleporting();
 };
 
 // The root's help text, which every concrete class replaces.
 extern const char* const EMPTY_HELP_TEXT;
 
-// Inline: every acting tile asks it of each piece near it, every tick.
+// The two met during the last tick: they stand on one spot, or changed
+// places along one axis while in one row or column before and after.
 inline bool GameObject::passesOver(const GameObject& other) const {
     const float e = GRID_EPSILON;
     const BoardPoint& a = mPosition;

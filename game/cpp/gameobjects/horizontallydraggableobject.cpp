@@ -9,8 +9,7 @@ HorizontallyDraggableObject::~HorizontallyDraggableObject() {}
 
 void HorizontallyDraggableObject::attachH() {
     attachAxis(dynamic_cast<GameObject*>(this));
-    // Phase 19: the grid stop, called without a hop through the axis.
-    mOwner->mBoard->addUpdatePhase<&HorizontallyDraggableObject::stopAtGridH>(19, this);
+    mOwner->mBoard->addUpdatePhase<&HorizontallyDraggableObject::stopAtGridH>(Phase::STOP_AT_GRID_H, this);
     setKeyMask(1);
 }
 
@@ -18,8 +17,7 @@ bool HorizontallyDraggableObject::canDragH() { return canDragAxis(); }
 bool HorizontallyDraggableObject::dragStepH() { return dragStepAxis(); }
 
 void HorizontallyDraggableObject::stopAtGridH() {
-    // The key first: it is held only during a pull.
-    if (hasKeyH() && mOwner->isOnBoard()) {
+    if (mOwner->isOnBoard() && hasKeyH()) {
         stopAtGridAxis();
     }
 }

@@ -9,7 +9,7 @@ namespace {
 const PestKind& kind() { return pestKind(150); }
 }  // namespace
 
-ImmobileItem::ImmobileItem(int colour) : Item(colour) { mNeverHeads = true; }
+ImmobileItem::ImmobileItem(int colour) : Item(colour) {}
 ImmobileItem::~ImmobileItem() {}
 
 void ImmobileItem::attach(GameBoard* board, const BoardPoint& position) {

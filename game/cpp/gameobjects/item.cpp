@@ -1,10 +1,6 @@
 #include "game/cpp/gameobjects/item.h"
 
 #include <cmath>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "game/cpp/gameboard/gameboard.h"
 #include "game/cpp/media/media_globals.h"
@@ -17,257 +13,78 @@ using namespace engine::video::shader;
 Item::Item(int initialColor)
     : mInitialColor(initialColor),
       mDeathTime(0.0f),
-      mOwner(nullptr),
-      mHoodAt{0.0f, 0.0f},
-      mHoodCell(nullptr),
-      mNotSelfIndex(-1),
-      mNotSelf{~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0), ~Bitset::Word(0)} {}
+      mOwner(nullptr) {}
 Item::~Item() {}
 
 Item* Item::itemOf(GameObject* piece) { return dynamic_cast<Item*>(piece); }
 
-// The two phase callbacks below make the first test of the call themselves:
-// most items are neither marked nor dying in most ticks.
-inline void Item::startDyingIfMarkedHere() {
-    if (mOwner->mGonnaDieThisFrameFromKiller || mOwner->mGonnaDieThisFrameFromColor) {
-        startDying();
-    }
-}
-
-inline void Item::animateDyingIfDyingHere() {
-    if (mOwner->isOnBoard() && mOwner->mItemState == ITEM_DYING) {
-        animateDying();
-    }
-}
-
-void Item::startDyingIfMarked() { startDyingIfMarkedHere(); }
-
-void Item::animateDyingIfDying() { animateDyingIfDyingHere(); }
-
 void Item::attachItem() {
     mDeathTime = 0.0f;
-    mHoodCell = nullptr;
     mOwner = dynamic_cast<MediaObject*>(this);
     if (!mOwner) {
         throwClassCastException("MediaObject");
     }
     MediaObject* o = mOwner;
-    o->assignColor(mInitialColor);
+    o->mColor = mInitialColor;
     o->mClock = 0.0f;
     o->mClockStamp = 0.0f;
     GameBoard* board = o->mBoard;
-    // An item of the board's table takes phases 8, 15, 17 and 24 in the
-    // board's walks of mItemSet, in index order, which is the order the
-    // table's pieces attach in (each once, before any other piece); any other
-    // item has entries of its own. Only items use these phases, and a walk's
-    // phases are made when its first item joins it, as the items' own
-    // entries made them.
-    if (board->holdsAt(o)) {
-        if (!board->mItemSet.any()) {
-            board->addUpdatePhase<&GameBoard::earlyColorChecks>(8, board);
-            board->addUpdatePhase<&GameBoard::lateChecks>(15, board);
-            board->addUpdatePhase<&GameBoard::startItemDeaths>(17, board);
-            board->addUpdatePhase<&GameBoard::animateItemDeaths>(24, board);
-        }
-        board->mItemSet.set(o->mIndex, true);
-        board->mMarkedItemSet.set(o->mIndex, false);
-        board->mItems[o->mIndex] = this;
-    } else {
-        board->addUpdatePhase<&Item::earlyColorCheck>(8, this);
-        board->addUpdatePhase<&Item::lateCheck>(15, this);
-        board->addUpdatePhase<&Item::startDyingIfMarked>(17, this);
-        board->addUpdatePhase<&Item::animateDyingIfDying>(24, this);
-    }
+    board->addUpdatePhase<&Item::earlyColorCheck>(Phase::EARLY_COLOR_CHECK, this);
+    board->addUpdatePhase<&Item::lateCheck>(Phase::LATE_CHECK, this);
+    board->addUpdatePhase<&Item::startDying>(Phase::START_DYING, this);
+    board->addUpdatePhase<&Item::animateDying>(Phase::ANIMATE_DYING, this);
     o->mItemState = ITEM_ALIVE;
     o->mGonnaDieThisFrameFromKiller = false;
     o->mGonnaDieThisFrameFromColor = false;
     o->mMatchable = true;
 }
 
-inline const Bitset& Item::hoodCell() const {
-    const MediaObject* o = mOwner;
-    // The hood cell follows from the position alone: it is looked up again
-    // only after the owner has moved (most items stand still).
-    if (!mHoodCell || std::memcmp(&mHoodAt, &o->mPosition, sizeof(BoardPoint)) != 0) {
-        mHoodCell = &o->mBoard->getHood(o->mPosition);
-        mHoodAt = o->mPosition;
-    }
-    return *mHoodCell;
+// The colour rule's candidates: the collidable pieces of the owner's hood,
+// taken once before a walk.
+Bitset Item::neighbours() const {
+    Bitset near;
+    near.intersect(mOwner->mBoard->getHood(mOwner->mPosition), mOwner->mBoard->mCollidableSet);
+    return near;
 }
 
-inline bool Item::nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const {
-    const MediaObject* o = mOwner;
-    const GameBoard* board = o->mBoard;
-    const int colour = o->mColor;
-    if (colour < 0) {
-        // Not an item colour: no piece is its partner.
-        return false;
-    }
-    const Bitset& hood = hoodCell();
-    const Bitset& collidable = board->mCollidableSet;
-    static_assert(Bitset::WORDS == 4, "the tests below name every word");
-    if (colour >= GameBoard::COLOURS) {
-        for (int w = 0; w < Bitset::WORDS; ++w) {
-            out[w] = hood.mWords[w] & collidable.mWords[w];
-        }
-        return (out[0] | out[1] | out[2] | out[3]) != 0;
-    }
-    // Most neighbours differ in colour: only the owner's own colour is
-    // looked at (a piece of another colour is never a partner), and the
-    // owner is never its own partner.
-    const Bitset& same = board->mColourSets[colour];
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        out[w] = hood.mWords[w] & same.mWords[w] & collidable.mWords[w];
-    }
-    if (o->mIndex >= 0 && o->mIndex < Bitset::N) {
-        out[Bitset::wordOf(o->mIndex)] &= ~Bitset::bitOf(o->mIndex);
-    }
-    return (out[0] | out[1] | out[2] | out[3]) != 0;
-}
-
-inline bool Item::anyNearOfColour() const {
-    const MediaObject* o = mOwner;
-    const int colour = o->mColor;
-    if (colour < 0) {
-        return false;
-    }
-    if (colour >= GameBoard::COLOURS) {
-        return true;
-    }
-    const GameBoard* board = o->mBoard;
-    const Bitset& hood = hoodCell();
-    if (mNotSelfIndex != o->mIndex) {
-        mNotSelfIndex = o->mIndex;
-        for (Bitset::Word& w : mNotSelf) {
-            w = ~Bitset::Word(0);
-        }
-        if (o->mIndex >= 0 && o->mIndex < Bitset::N) {
-            mNotSelf[Bitset::wordOf(o->mIndex)] = ~Bitset::bitOf(o->mIndex);
-        }
-    }
-    const Bitset& same = board->mColourSets[colour];
-    const Bitset& collidable = board->mCollidableSet;
-#if defined(__SSE2__)
-    static_assert(Bitset::WORDS == 4, "two vectors hold a set");
-    const auto load = [](const Bitset::Word* words, int half) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * half));
-    };
-    const __m128i low = _mm_and_si128(_mm_and_si128(load(hood.mWords, 0), load(same.mWords, 0)),
-                                      _mm_and_si128(load(collidable.mWords, 0), load(mNotSelf, 0)));
-    const __m128i high = _mm_and_si128(_mm_and_si128(load(hood.mWords, 1), load(same.mWords, 1)),
-                                       _mm_and_si128(load(collidable.mWords, 1), load(mNotSelf, 1)));
-    const __m128i both = _mm_or_si128(low, high);
-    return _mm_cvtsi128_si64(_mm_or_si128(both, _mm_unpackhi_epi64(both, both))) != 0;
-#else
-    Bitset::Word any = 0;
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        any |= hood.mWords[w] & same.mWords[w] & collidable.mWords[w] & mNotSelf[w];
-    }
-    return any != 0;
-#endif
-}
-
-inline void Item::checkColorMatchHere() {
+void Item::checkColorMatch() {
     MediaObject* o = mOwner;
     if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
         return;
     }
-    if (anyNearOfColour()) {
-        matchNear();
+    const Bitset candidates = neighbours();
+    for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
+        GameObject* p = o->mBoard->mObjects[i].get();
+        if (!isColourPartner(p, false)) {
+            continue;
+        }
+        if (oneCellApart(o, p)) {
+            markToDie(true);
+            propagateMatch();
+            return;
+        }
+        if (crossedMatch(p)) {
+            return;
+        }
     }
 }
 
-void Item::matchNear() {
-    Bitset candidates{Bitset::Unset{}};
-    if (nearOfColour(candidates.mWords)) {
-        matchAmong(candidates);
-    }
-}
-
-void Item::checkColorMatch() { checkColorMatchHere(); }
-
-inline void Item::earlyColorCheckHere() {
+void Item::earlyColorCheck() {
     MediaObject* o = mOwner;
     if (o->isOnBoard() && o->mColor != -1 && o->mItemState == ITEM_ALIVE) {
-        checkColorMatchHere();
+        checkColorMatch();
     }
 }
 
-void Item::earlyColorCheck() { earlyColorCheckHere(); }
-
-inline void Item::lateCheckHere() {
+void Item::lateCheck() {
     MediaObject* o = mOwner;
     if (!o->isOnBoard() || o->mColor == -1 || o->mItemState == ITEM_DEAD) {
         return;
     }
     if (o->mItemState == ITEM_ALIVE) {
-        // checkColorMatchHere; an alive item that finds no candidate is
-        // still alive, and checkDeathOver's test below would fail.
-        if (o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor || !anyNearOfColour()) {
-            return;
-        }
-        lateMatch();
-        return;
+        checkColorMatch();
     }
-    // checkDeathOver's own first test, made here without the call.
-    if (o->mItemState == ITEM_DYING) {
-        checkDeathOver();
-    }
-}
-
-void Item::lateCheck() { lateCheckHere(); }
-
-void Item::lateMatch() {
-    matchNear();
-    if (mOwner->mItemState == ITEM_DYING) {
-        checkDeathOver();
-    }
-}
-
-// The walks of phases 8, 15, 17 and 24 over the table's items. Nothing joins
-// or leaves mItemSet during a tick (a detached item keeps its bit, as it kept
-// its entries, and its callbacks do nothing), so each walk reads the set's
-// words as it goes.
-void GameBoard::earlyColorChecks() {
-    mItemSet.forEachSet([&](int i) {
-        mItems[i]->earlyColorCheckHere();
-    });
-}
-
-void GameBoard::lateChecks() {
-    mItemSet.forEachSet([&](int i) {
-        mItems[i]->lateCheckHere();
-    });
-}
-
-// Phases 17 and 24 do nothing for an item never marked (an unmarked item is
-// not dying either: only startDying, for a marked item, makes it so): they
-// walk the marked items alone, in index order. The marked set is read again
-// after every call, past the index called, so that an item marked by a
-// callback of the walk (a dying piece's onDying, say) is still reached, as
-// its own entry was.
-template <class Visit>
-[[gnu::always_inline]] inline void GameBoard::forEachMarkedItem(Visit visit) {
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        Bitset::Word past = 0;
-        for (;;) {
-            const Bitset::Word bits = mItemSet.wordBelowN(w) & mMarkedItemSet.mWords[w] & ~past;
-            if (!bits) {
-                break;
-            }
-            const int b = __builtin_ctzll(bits);
-            visit(mItems[w * Bitset::BITS + b]);
-            past = b == Bitset::BITS - 1 ? ~Bitset::Word(0) : (Bitset::Word(2) << b) - 1;
-        }
-    }
-}
-
-void GameBoard::startItemDeaths() {
-    forEachMarkedItem([](Item* item) { item->startDyingIfMarkedHere(); });
-}
-
-void GameBoard::animateItemDeaths() {
-    forEachMarkedItem([](Item* item) { item->animateDyingIfDyingHere(); });
+    checkDeathOver();
 }
 
 void Item::markToDie(bool fromColor) {
@@ -285,10 +102,6 @@ void Item::markToDie(bool fromColor) {
         o->mGonnaDieThisFrameFromColor = true;
     } else {
         o->mGonnaDieThisFrameFromKiller = true;
-    }
-    GameBoard* board = o->mBoard;
-    if (board->holdsAt(o)) {
-        board->mMarkedItemSet.set(o->mIndex, true);
     }
     o->mClock = float(o->mBoard->mClock);
     o->mClockStamp = float(o->mBoard->mClock);
@@ -314,35 +127,13 @@ bool Item::isColourPartner(GameObject* p, bool forPropagation) const {
     return !p->mGonnaDieThisFrameFromKiller && p->mMatchable;
 }
 
-void Item::matchAmong(const Bitset& candidates) {
-    MediaObject* o = mOwner;
-    GameBoard* board = o->mBoard;
-    for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
-        GameObject* p = board->mObjects[i].get();
-        if (!p || p->mColor != o->mColor || !isColourPartner(p, false)) {
-            continue;
-        }
-        if (oneCellApart(o, p)) {
-            markToDie(true);
-            propagateMatch();
-            return;
-        }
-        if (crossedMatch(p)) {
-            return;
-        }
-    }
-}
-
 void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
-    Bitset candidates{Bitset::Unset{}};
-    if (!nearOfColour(candidates.mWords)) {
-        return;
-    }
+    const Bitset candidates = neighbours();
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
-        if (!p || p->mColor != o->mColor || !isColourPartner(p, true) || !oneCellApart(o, p)) {
+        if (!isColourPartner(p, true) || !oneCellApart(o, p)) {
             continue;
         }
         Item* item = itemOf(p);
@@ -454,13 +245,12 @@ void Item::setFrameTexture(const ref<engine::video::ITexture>& texture) {
     if (!o || !o->mShader || !o->mShader->target || !g_media || !texture) {
         return;
     }
+    // Cockroaches show their picture every tick, mostly the one shown: a
+    // parameter is made for another texture only, and set where it is not
+    // the override already (a new colour brings a new shader).
     ShaderParameterOverrider* overrider = o->mShader->target->overrider.get();
     const ref<ShaderParameter>& templ = g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE];
-    // Pieces show their picture every tick; most ticks it is the one shown.
-    const bool shown = mFrameParam && mFrameParam->isStaticValue() &&
-                       mFrameParam->getStaticValue().getType() == ShaderValueType::texture2d &&
-                       mFrameParam->getStaticValue().getTexture2d() == texture.get();
-    if (!shown) {
+    if (!mFrameParam || mFrameParam->getStaticValue().getTexture2d() != texture.get()) {
         mFrameParam = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
     }
     if (overrider->getOverride(templ.get()) != mFrameParam.get()) {

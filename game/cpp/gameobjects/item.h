@@ -39,14 +39,6 @@ public:
     void startDying();
     void animateDying();
     void checkDeathOver();
-    void startDyingIfMarked();
-    void animateDyingIfDying();
-    // The four phase callbacks above, inline in the board's walks of its
-    // items (GameBoard::earlyColorChecks and the others, in item.cpp).
-    [[gnu::always_inline]] void earlyColorCheckHere();
-    [[gnu::always_inline]] void lateCheckHere();
-    [[gnu::always_inline]] void startDyingIfMarkedHere();
-    [[gnu::always_inline]] void animateDyingIfDyingHere();
 
     // Whether the owner counts as dying for its picture: ITEM_DYING or
     // marked in this tick.
@@ -61,40 +53,10 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
-    // checkColorMatch, inline in the phase callbacks, which run it for every
-    // item twice a tick.
-    [[gnu::always_inline]] void checkColorMatchHere();
-    // The candidates of the colour rule: the collidable pieces in the
-    // owner's hood but the owner itself, of its colour when that is an item
-    // colour, none when its colour is not one; whether there is any.
-    [[gnu::always_inline]] bool nearOfColour(Bitset::Word (&out)[Bitset::WORDS]) const;
-    // Whether nearOfColour may find any (true for a colour above the item
-    // colours, which nearOfColour answers): the same sets in registers, the
-    // owner's bit taken out by mNotSelf. Most items have no neighbour of
-    // their colour, and their checks end here.
-    [[gnu::always_inline]] bool anyNearOfColour() const;
-    // The owner's hood cell (see mHoodCell).
-    [[gnu::always_inline]] const Bitset& hoodCell() const;
-    // The rest of checkColorMatch once anyNearOfColour is true: the
-    // candidates of nearOfColour, then matchAmong; out of line, so that the
-    // checks that end before it need no stack of their own.
-    [[gnu::noinline]] void matchNear();
-    // The rest of lateCheck once anyNearOfColour is true: matchNear, then
-    // checkDeathOver's test (out of line for the same reason).
-    [[gnu::noinline]] void lateMatch();
-    // The first partner among the candidates one cell apart, or crossed,
-    // marks the owner.
-    [[gnu::noinline]] void matchAmong(const Bitset& candidates);
+    // The collidable pieces of the owner's hood (the owner among them).
+    Bitset neighbours() const;
+    // The parameter of the frame texture shown (setFrameTexture).
     ref<engine::video::shader::ShaderParameter> mFrameParam;
-    // The hood cell of the owner's board for the position mHoodAt (bit for
-    // bit), as nearOfColour last looked it up; null until the first look-up
-    // after attach.
-    mutable BoardPoint mHoodAt;
-    mutable const Bitset* mHoodCell;
-    // Every bit but the owner's, for the index mNotSelfIndex (made again
-    // when the owner's index differs; all bits for an index outside a set).
-    mutable int32_t mNotSelfIndex;
-    mutable Bitset::Word mNotSelf[Bitset::WORDS];
 };
 
 }  // namespace tovak::vantrel

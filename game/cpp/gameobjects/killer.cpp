@@ -9,7 +9,7 @@ namespace tovak::vantrel {
 using namespace engine::video;
 using namespace engine::video::shader;
 
-Killer::Killer() : mEffectLast(-99999.0f), mEffectStart(-99999.0f) { mInert = true; }
+Killer::Killer() : mEffectLast(-99999.0f), mEffectStart(-99999.0f) {}
 Killer::~Killer() {}
 
 void Killer::attach(GameBoard* board, const BoardPoint& position) {

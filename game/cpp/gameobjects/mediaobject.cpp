@@ -41,85 +41,13 @@ MediaObject::MediaObject()
     mTransform.setIdentity();
 }
 
-MediaObject::~MediaObject() {
-    // A held override names its piece.
-    applyHeldOverrides();
-}
+MediaObject::~MediaObject() {}
 
-inline void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter,
-                                          uint32_t& hint) {
-    if (templateIndex != TemplateParam::OFFSET) {
-        // A held turn or scale override of the same picture goes first.
-        applyHeldOverrides();
-    }
+// The piece's parameter replaces the catalogue's template parameter on its
+// shader.
+void MediaObject::overrideTemplate(int templateIndex, const ref<ShaderParameter>& parameter) {
     if (mShader && mShader->target && g_media) {
-        // One lookup, at the hint first: an override already in place is left
-        // as it is.
-        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter, hint);
-    }
-}
-
-inline void MediaObject::showTurnAndScale(float angle, float scale) {
-    // setRotation(angle), then setScale(scale), with the shader's overrider
-    // found once: setting an override changes neither the shader nor the
-    // catalogue.
-    ShaderParameterOverrider* overrider =
-        mShader && mShader->target && g_media ? mShader->target->overrider.get() : nullptr;
-    // In a tick the overrides are held (applyHeldOverrides).
-    const bool hold = GameBoard::sTickClockHeld;
-    const auto show = [&](bool isScale) {
-        if (!overrider) {
-            return;
-        }
-        if (hold) {
-            holdOverride(overrider, isScale);
-        } else {
-            setTurnOrScaleOverride(*overrider, isScale);
-        }
-    };
-    if (mRotationParam) {
-        mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
-        show(false);
-    }
-    if (mScaleParam) {
-        mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
-        show(true);
-    }
-}
-
-inline void MediaObject::setTurnOrScaleOverride(ShaderParameterOverrider& overrider, bool scale) {
-    if (scale) {
-        overrider.setOverride(g_media->mTemplateParams[TemplateParam::SCALE], mScaleParam, mScaleHint);
-    } else {
-        overrider.setOverride(g_media->mTemplateParams[TemplateParam::ROTATION], mRotationParam, mRotationHint);
-    }
-}
-
-void MediaObject::holdOverride(ShaderParameterOverrider* overrider, bool scale) {
-    // One held override for each picture's turn and scale: the last piece
-    // to set it.
-    for (HeldOverride& h : sHeldOverrides) {
-        if (h.overrider == overrider && h.scale == scale) {
-            h.owner = this;
-            return;
-        }
-    }
-    sHeldOverrides.push_back(HeldOverride{overrider, this, scale});
-}
-
-void MediaObject::applyHeldOverridesNow() {
-    // Taken first: a setting may not hold another one.
-    std::vector<HeldOverride> held;
-    held.swap(sHeldOverrides);
-    if (g_media) {
-        for (const HeldOverride& h : held) {
-            h.owner->setTurnOrScaleOverride(*h.overrider, h.scale);
-        }
-    }
-    // The list keeps its room for the next tick.
-    held.clear();
-    if (sHeldOverrides.empty()) {
-        sHeldOverrides.swap(held);
+        mShader->target->overrider->setOverride(g_media->mTemplateParams[templateIndex], parameter);
     }
 }
 
@@ -128,7 +56,7 @@ void MediaObject::setRotation(float angle) {
         return;
     }
     mRotationParam->setFloat3(geom::float3{{0.0f, 0.0f, angle}});
-    overrideTemplate(TemplateParam::ROTATION, mRotationParam, mRotationHint);
+    overrideTemplate(TemplateParam::ROTATION, mRotationParam);
 }
 
 void MediaObject::setScale(float scale) {
@@ -136,7 +64,7 @@ void MediaObject::setScale(float scale) {
         return;
     }
     mScaleParam->setFloat3(geom::float3{{scale, scale, 1.0f}});
-    overrideTemplate(TemplateParam::SCALE, mScaleParam, mScaleHint);
+    overrideTemplate(TemplateParam::SCALE, mScaleParam);
 }
 
 void MediaObject::setOffset(float x, float y) {
@@ -144,63 +72,27 @@ void MediaObject::setOffset(float x, float y) {
         return;
     }
     mOffsetParam->setFloat3(geom::float3{{-x, -y, 0.0f}});
-    overrideTemplate(TemplateParam::OFFSET, mOffsetParam, mOffsetHint);
+    overrideTemplate(TemplateParam::OFFSET, mOffsetParam);
 }
 
-namespace {
-// computeRotation, inline for place.
-inline float rotationOf(const MediaObject& o) {
-    float r = o.mBaseRotation;
-    if ((o.mFlags & GameObject::ROTATES_WITH_BOARD) && o.mBoard) {
-        // getBoardAngle of a board at rest, without the call.
-        r += o.mBoard->mRotating ? o.mBoard->getBoardAngle() : GameBoard::orientationAngle(o.mBoard->mOrientation);
+float MediaObject::computeRotation() const {
+    float r = mBaseRotation;
+    if ((mFlags & ROTATES_WITH_BOARD) && mBoard) {
+        r += mBoard->getBoardAngle();
     }
-    r += o.mStupidInfo.mAngle + o.mExtraRotation;
+    r += mStupidInfo.mAngle + mExtraRotation;
     return reduceAngle(r);
 }
 
-// startAnimation(mPosition, mAnimTo, rotationTo, mRotationTo, mScale,
-// mScaleTo) written out for the tick: the new animation starts where the
-// last one was headed. rotationTo is reduced already.
-inline void placeAt(MediaObject& o, float rotationTo, float now) {
-    const float rotationFrom = reduceAngle(o.mRotationTo);
-    o.mAnimFrom = o.mAnimTo;
-    o.mDrawPosition = o.mAnimTo;
-    o.mAnimTo = o.mPosition;
-    o.mScaleFrom = o.mDrawScale = o.mScaleTo;
-    o.mScaleTo = o.mScale;
-    o.mRotationFrom = o.mDrawRotation = rotationFrom;
-    o.mRotationTo = rotationTo;
-    o.mAnimStart = now;
-}
-
-// place with a call to make: a piece turning with a turning board, or a
-// clock that is not the tick's.
-[[gnu::noinline]] void placeWithCalls(MediaObject& o) {
-    const float rotationTo = rotationOf(o);
-    placeAt(o, rotationTo, float(GameBoard::now()));
-}
-}  // namespace
-
-float MediaObject::computeRotation() const { return rotationOf(*this); }
-
+// The picture glides from where the last tick's animation ended to the
+// piece's new position, rotation and scale.
 void MediaObject::place() {
-    if (!isOnBoard()) {
-        return;
+    if (isOnBoard()) {
+        startAnimation(mPosition, mAnimTo, computeRotation(), mRotationTo, mScale, mScaleTo);
     }
-    // Most pieces are placed at rest, in a tick: that place makes no call
-    // (and so needs no frame of its own).
-    const bool turnsWithBoard = (mFlags & ROTATES_WITH_BOARD) && mBoard;
-    if ((turnsWithBoard && mBoard->mRotating) || !GameBoard::sTickClockHeld) {
-        placeWithCalls(*this);
-        return;
-    }
-    placeAt(*this, rotationOf(*this), float(GameBoard::sTickClock));
 }
 
-// No class overrides animate, setRotation, setScale or advanceFrame: a
-// frame's picture (and a picture change in the tick) calls them directly.
-void MediaObject::updateVisual() { MediaObject::animate(); }
+void MediaObject::updateVisual() { animate(); }
 
 void MediaObject::animate() {
     const float now = float(GameBoard::now());
@@ -219,14 +111,12 @@ void MediaObject::animate() {
     mDrawRotation = reduceAngle(mRotationFrom + (mRotationTo - mRotationFrom) * f);
     mDrawScale = mScaleFrom + (mScaleTo - mScaleFrom) * f;
     mTransform.setTranslation(geom::float3{{mDrawPosition.x, mDrawPosition.y, 0.0f}});
-    showTurnAndScale(mDrawRotation, mDrawScale);
+    setRotation(mDrawRotation);
+    setScale(mDrawScale);
     if (mEntity) {
         mEntity->setTransform(mTransform);
     }
-    // advanceFrame steps nothing with a single frame.
-    if (mFrameCount > 1) {
-        MediaObject::advanceFrame();
-    }
+    advanceFrame();
 }
 
 void MediaObject::advanceFrame() {
@@ -263,8 +153,6 @@ void MediaObject::updateAnimationFrame() {}
 bool MediaObject::isAnimated() { return false; }
 
 void MediaObject::attachPicture(GameBoard* board, const BoardPoint& position, const ref<IndirectShader>& shader) {
-    // Held overrides name the parameters replaced here.
-    applyHeldOverrides();
     mExtraRotation = 0.0f;
     mFrame = 0;
     mPreviousFrame = 0;
@@ -288,35 +176,15 @@ void MediaObject::attachPicture(GameBoard* board, const BoardPoint& position, co
     mOffsetParam = ref<ShaderParameter>(new ShaderParameter(ShaderValueType::float3));
     const float rotation = computeRotation();
     startAnimation(position, position, rotation, rotation, mScale, mScale);
-    board->addUpdatePhase<&MediaObject::place>(23, this);
+    board->addUpdatePhase<&MediaObject::place>(Phase::PLACE, this);
 }
 
 void MediaObject::setShader(const ref<IndirectShader>& shader) {
-    // A picture that this piece and its square alone hold goes with the
-    // change: its held overrides are set first.
-    if (mShader && mShader->getRefCount__() <= 2) {
-        applyHeldOverrides();
-    }
     mShader = shader;
     if (mEntity && shader) {
         mEntity->setShader(shader);
     }
-    shaderChanged();
-}
-
-void MediaObject::exchangeShader(ref<IndirectShader>& picture, ref<IndirectShader>& entityPicture) {
-    // The picture shown stays held (by the references handed back): its
-    // held overrides may wait for the end of the tick.
-    mShader.swap(picture);
-    if (mEntity) {
-        mEntity->swapShader(entityPicture);
-    }
-    shaderChanged();
-}
-
-void MediaObject::shaderChanged() {
     if ((mFlags & FOCUSED) && mBoard) {
-        applyHeldOverrides();
         mBoard->setInfoPicture(mShader, mColor >= 0);
     }
     updateVisual();
@@ -349,7 +217,6 @@ void MediaObject::showInfo() {
     if (!mBoard) {
         return;
     }
-    applyHeldOverrides();
     mBoard->setInfoPicture(mShader, mColor >= 0);
     mBoard->setInfoText(mHelpText);
     mBoard->mInfoTypeCode = mType;
@@ -364,8 +231,6 @@ ref<IndirectShader> MediaObject::pictureShaderInstance() const {
     if (found == g_media->mObjectShaders.end() || !found->second) {
         return ref<IndirectShader>();
     }
-    // The copy takes the overrides as they stand.
-    applyHeldOverrides();
     return found->second->instantiate();
 }
 

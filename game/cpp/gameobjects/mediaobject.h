@@ -17,8 +17,6 @@
 // change calls updateAnimationFrame, where a piece shows the frame.
 #pragma once
 
-#include <vector>
-
 #include "engine/cpp/geom/matrix.h"
 #include "engine/cpp/video/display.h"
 #include "engine/cpp/video/shader.h"
@@ -47,13 +45,6 @@ public:
     void attachPicture(GameBoard* board, const BoardPoint& position,
                        const ref<engine::video::shader::IndirectShader>& shader);
     void setShader(const ref<engine::video::shader::IndirectShader>& shader);
-    // setShader of the picture that both references hold (not null; one is
-    // the piece's, one its square's), handing back the picture shown before
-    // in them: the references are exchanged, so no count changes. A piece
-    // that turns between two pictures keeps the one it does not show in
-    // them.
-    void exchangeShader(ref<engine::video::shader::IndirectShader>& picture,
-                        ref<engine::video::shader::IndirectShader>& entityPicture);
     void startAnimation(const BoardPoint& positionTo, const BoardPoint& positionFrom, float rotationTo,
                         float rotationFrom, float scaleTo, float scaleFrom);
     void startMove(const BoardPoint& positionTo, const BoardPoint& positionFrom);
@@ -63,19 +54,6 @@ public:
     // A new instance of the catalogue's picture shader for the piece's
     // permuted type code (null when the catalogue has none).
     ref<engine::video::shader::IndirectShader> pictureShaderInstance() const;
-
-    // In a tick, a picture's turn and scale overrides (animate) are held and
-    // set here, when the tick ends (GameBoard::updateGameFrame) or before
-    // anything else sets or reads an override: pieces that share a picture
-    // (the bouncers' turns) set the same override one after another in a
-    // tick, and only the last one's stays. Each held override is set once,
-    // as the last piece set it: its count changes once, not once a piece,
-    // and not at all where the last piece is the one that held it before.
-    static void applyHeldOverrides() {
-        if (!sHeldOverrides.empty()) {
-            applyHeldOverridesNow();
-        }
-    }
 
     BoardPoint mAnimFrom;
     BoardPoint mDrawPosition;
@@ -98,30 +76,9 @@ public:
     float mLastFrameTime;
 
 private:
-    // What follows a change of the picture: the info panel's picture of a
-    // focused piece, and the picture's placing.
-    void shaderChanged();
-
-    struct HeldOverride {
-        engine::video::shader::ShaderParameterOverrider* overrider;
-        MediaObject* owner;
-        bool scale;  // the scale override, else the turn
-    };
-    static void applyHeldOverridesNow();
-    void holdOverride(engine::video::shader::ShaderParameterOverrider* overrider, bool scale);
-    static inline std::vector<HeldOverride> sHeldOverrides;
-
-    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter,
-                          uint32_t& hint);
-    void showTurnAndScale(float angle, float scale);
-    // Sets the piece's turn or scale parameter (mRotationParam, mScaleParam)
-    // as the overrider's replacement of the catalogue's template (g_media is
-    // set).
-    void setTurnOrScaleOverride(engine::video::shader::ShaderParameterOverrider& overrider, bool scale);
-
-    // Where the turn, scale and shift overrides stood in the shader's list
-    // at their last setting (ShaderParameterOverrider::setOverride's hint).
-    uint32_t mRotationHint = 0, mScaleHint = 0, mOffsetHint = 0;
+    // The piece's parameter replaces the catalogue's template parameter of
+    // that index on mShader (when there are both).
+    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter);
 };
 
 // Whether a type code is an item's (its square shows the whole texture).

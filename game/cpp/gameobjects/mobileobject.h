@@ -6,13 +6,10 @@
 // phase 10 (updateH), with the board's collision resolution in between; the
 // mobility bits keep its moves on the grid. Horizontal and vertical are the
 // screen's axes: board x and y at orientation 0 and 1, y and x at 2 and 3.
-// attach sets MOBILE; the board lists the piece in mMobileSet, and its walks
-// of that set are phases 9 and 16 (normalizePosition) and 18
-// (updateVelocity).
+// attach sets MOBILE and registers phases 9 and 16 (normalizePosition) and
+// 18 (updateVelocity); the board lists the piece in mMobileSet.
 #pragma once
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
 
 #include "game/cpp/gameboard/gameboard.h"
@@ -45,18 +42,13 @@ public:
     void checkForAlignedStopV();
     void snapH();
     void snapV();
-    // Inline below: the phase callbacks call them for every mobile piece
-    // every tick, and most pieces stand still.
     void normalizePosition();
     void updateVelocity();
-    // The same with the speed it sets, (|GRAVITY|, |GRAVITY|): the board's
-    // walk of its mobiles reads GRAVITY once for them all.
-    void updateVelocity(const BoardPoint& speed);
 
     // The board coordinate on the screen's horizontal / vertical axis.
     float& horizontalCoordinate(BoardPoint& p) const;
     float& verticalCoordinate(BoardPoint& p) const;
-    // Inline: every move of every piece asks it.
+    // Whether the screen's vertical axis is board y (orientation 0 or 1).
     bool verticalIsY() const {
         const int o = mBoard->mOrientation;
         return o == 0 || o == 1;
@@ -66,58 +58,6 @@ public:
     BoardPoint mVelocity;
     BoardPoint mLastVelocity;
     BoardPoint mSpeed;
-
-private:
-    // The bits of a position normalizePosition found in no need of a
-    // change (0: the position (0, 0), which needs none).
-    uint64_t mCleanPosition = 0;
-    // The bits of a position within GRID_EPSILON of a grid line on both axes
-    // (0: (0, 0)), for updateVelocity.
-    uint64_t mOnGridPosition = 0;
-
-    // updateV / updateH at one of the four orientations: the aligned stop,
-    // the step and the snap along board x (alongX) or y.
-    void moveAlong(bool alongX, bool stops, bool snaps);
-    // The whole move of a piece standing still along the axis: true when it
-    // was one (the step by +0 made), false when moveAlong is needed.
-    bool restsAlong(bool alongX);
-    // moveAlong with the mobility bits of updateV / updateH, out of line.
-    [[gnu::noinline]] void moveAlongV(bool alongX);
-    [[gnu::noinline]] void moveAlongH(bool alongX);
-    // normalizePosition of a position not yet found clean.
-    void normalizeMoved();
-    // updateVelocity of a piece that moved or stands off a grid line: the
-    // last, resumed and fixed velocities. here: the position's bits.
-    void settleVelocity(uint64_t here);
 };
-
-inline void MobileObject::normalizePosition() {
-    if (!isOnBoard()) {
-        return;
-    }
-    // Most pieces stand where the last call found them: a position already
-    // found clean needs no test.
-    if (std::bit_cast<uint64_t>(mPosition) != mCleanPosition) {
-        normalizeMoved();
-    }
-}
-
-inline void MobileObject::updateVelocity() { updateVelocity(BoardPoint{std::fabs(GRAVITY), std::fabs(GRAVITY)}); }
-
-inline void MobileObject::updateVelocity(const BoardPoint& speed) {
-    if (!isOnBoard()) {
-        return;
-    }
-    mVelocity.x = mPosition.x - mPrevPosition.x;
-    mVelocity.y = mPosition.y - mPrevPosition.y;
-    mSpeed = speed;
-    // A piece that stands still within the tolerance of grid lines keeps the
-    // velocity just taken, +0 (or NaN, from a NaN position): none of the
-    // tests of settleVelocity changes it or the last velocity.
-    const uint64_t here = std::bit_cast<uint64_t>(mPosition);
-    if (here != mOnGridPosition || here != std::bit_cast<uint64_t>(mPrevPosition)) {
-        settleVelocity(here);
-    }
-}
 
 }  // namespace tovak::vantrel

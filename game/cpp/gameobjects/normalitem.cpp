@@ -9,7 +9,7 @@ namespace {
 const PestKind& kind() { return pestKind(102); }
 }  // namespace
 
-NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) { mNeverHeads = true; }
+NormalItem::NormalItem(int colour) : Item(colour), mSupported(false) {}
 NormalItem::~NormalItem() {}
 
 void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
@@ -20,7 +20,7 @@ void NormalItem::attach(GameBoard* board, const BoardPoint& position) {
     attachItem();
     pest::applyKind(*this, kind());
     mSupported = false;
-    board->addUpdatePhase<&NormalItem::updateSupport>(2, this);
+    board->addUpdatePhase<&NormalItem::updateSupport>(Phase::LADYBUG_SUPPORT, this);
 }
 
 void NormalItem::detach() {
@@ -56,7 +56,7 @@ bool NormalItem::isAnimated() {
 }
 
 void NormalItem::updateSupport() {
-    if (isOnBoard() && (mFlags & SELECTED)) {
+    if (isOnBoard()) {
         mSupported = isBlockedLocal(mBoard->findLocalDirection(screen::down), mLevels[0], false);
     }
 }

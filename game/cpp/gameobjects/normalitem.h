@@ -1,11 +1,8 @@
 // NormalItem, the ladybug (type codes 102 to 109): a pest that falls when
 // nothing supports it and that the player can pull sideways, one cell a
 // pull, while it stands on something (drag key 0x2, shared with the ant).
-// Phase 2 (updateSupport) takes its support before anything moves, for a
-// piece the cursor holds: only such a piece's support is ever read (canDragH
-// asks it first, and answers false for a piece not held whatever it is), and
-// no piece is taken by the cursor during a tick, so a piece not held at phase
-// 2 keeps the support it had.
+// Phase 2 (updateSupport) takes its support before anything moves; canDragH
+// asks it.
 #pragma once
 
 #include "game/cpp/gameobjects/fallingobject.h"
@@ -33,8 +30,8 @@ public:
 
     void updateSupport();
 
-    // Whether the piece stood on something at phase 2 of the latest tick in
-    // which the cursor held it (false after attach).
+    // Whether the piece stood on something at phase 2 of the tick (false
+    // after attach).
     bool mSupported;
 };
 

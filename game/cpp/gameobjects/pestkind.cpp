@@ -98,9 +98,6 @@ void applyKind(MobileObject& self, const PestKind& kind) {
     self.mStupidInfo.mAngleFrom = self.mStupidInfo.mAngle = self.mStupidInfo.mAngleTo = kind.headingAngle;
     self.mExtraRotation = kind.extraRotation;
     self.mStupidInfo.mFollowsRedirectors = kind.redirectable;
-    if (kind.redirectable && self.mBoard && self.mIndex >= 0 && self.mIndex < Bitset::N) {
-        self.mBoard->mFollowerSet.set(self.mIndex, true);
-    }
     if (kind.rotatesWithBoard) {
         self.mFlags |= GameObject::ROTATES_WITH_BOARD;
     }
@@ -113,7 +110,7 @@ void setColor(MediaObject& self, const PestKind& kind, int colour) {
     if (colour == self.mColor || colour < 0 || colour > 7) {
         return;
     }
-    self.assignColor(colour);
+    self.mColor = colour;
     self.setType(kind.baseCode + colour);
     ref<engine::video::shader::IndirectShader> shader = self.pictureShaderInstance();
     if (shader) {

@@ -11,7 +11,7 @@ namespace {
 const PestKind& kind() { return pestKind(118); }
 }  // namespace
 
-PushoverItem::PushoverItem(int colour) : Item(colour), mHoverStart(-999.0f) { mNeverHeads = true; }
+PushoverItem::PushoverItem(int colour) : Item(colour), mHoverStart(-999.0f) {}
 PushoverItem::~PushoverItem() {}
 
 void PushoverItem::attach(GameBoard* board, const BoardPoint& position) {

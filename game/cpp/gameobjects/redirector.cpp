@@ -23,22 +23,16 @@ void Redirector::redirectStupids() {
     }
     const bool was = mTriggered;
     mTriggered = false;
-    // Only a piece that follows headings and heads elsewhere is acted on:
-    // the others are not tested for crossing, and only the board's followers
-    // are looked at.
-    walkCrossingPiecesAmong(
-        *mOwner, mScanHood, &GameBoard::mFollowerSet,
-        [&](GameObject* p) {
-            return !p->mStupidInfo.mFollowsRedirectors || p->mStupidInfo.mHeading == mInternalHeading;
-        },
-        [&](GameObject* p) {
-            mTriggered = true;
-            if (!was) {
-                p->mStupidInfo.setNextHeading(mInternalHeading);
-                mOwner->mBoard->mSoundRequests |= BoardSound::REDIRECT;
-            }
-            return true;
-        });
+    forEachCrossingPiece(*mOwner, [&](GameObject* p) {
+        if (!p->mStupidInfo.mFollowsRedirectors || p->mStupidInfo.mHeading == mInternalHeading) {
+            return;
+        }
+        mTriggered = true;
+        if (!was) {
+            p->mStupidInfo.setNextHeading(mInternalHeading);
+            mOwner->mBoard->mSoundRequests |= BoardSound::REDIRECT;
+        }
+    });
 }
 
 }  // namespace tovak::vantrel

@@ -33,7 +33,6 @@ public:
     int32_t mInternalHeading;
     GameObject* mOwner;  // not counted
     bool mTriggered;
-    HoodCellMemo mScanHood;  // the hood cell of the crossing scan
 };
 
 }  // namespace tovak::vantrel

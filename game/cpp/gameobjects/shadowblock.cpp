@@ -1,17 +1,13 @@
 #include "game/cpp/gameobjects/shadowblock.h"
 
-#include <typeinfo>
-
 namespace tovak::vantrel {
 
-ShadowBlock::ShadowBlock() { mInert = true; }
+ShadowBlock::ShadowBlock() {}
 ShadowBlock::~ShadowBlock() {}
 
 void ShadowBlock::attach(GameBoard* board, const BoardPoint& position) {
     GameObject::attach(board, position);
-    // Plain gravel acts on nothing that crosses it; the tiles built on it
-    // override checkShadowH.
-    ShadowObject::attach(typeid(*this) != typeid(ShadowBlock));
+    ShadowObject::attach();
     board->addStaticQuad(position, tilePictureShader(*board, mType), 0.625f);
     mFlags &= ~SELECTABLE;
 }

@@ -11,19 +11,16 @@ void ShadowObject::checkShadowV() { checkShadowH(); }
 
 void ShadowObject::checkShadowH() {}
 
-void ShadowObject::attach(bool checks) {
+void ShadowObject::attach() {
     mOwner = dynamic_cast<GameObject*>(this);
     if (!mOwner) {
         throwClassCastException("GameObject");
     }
     mOwner->mFlags |= GameObject::SHADOW;
     mOwner->setCollidable(false);
-    if (!checks) {
-        return;
-    }
     GameBoard* board = mOwner->mBoard;
-    board->addUpdatePhase<&ShadowObject::checkShadowV>(6, this);
-    board->addUpdatePhase<&ShadowObject::checkShadowH>(13, this);
+    board->addUpdatePhase<&ShadowObject::checkShadowV>(Phase::SHADOW_V, this);
+    board->addUpdatePhase<&ShadowObject::checkShadowH>(Phase::SHADOW_H, this);
 }
 
 ref<engine::video::shader::IndirectShader> tilePictureShader(const GameBoard& board, int code) {

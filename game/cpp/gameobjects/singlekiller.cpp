@@ -4,7 +4,7 @@
 
 namespace tovak::vantrel {
 
-SingleKiller::SingleKiller() { mInert = true; }
+SingleKiller::SingleKiller() {}
 SingleKiller::~SingleKiller() {}
 
 void SingleKiller::attach(GameBoard* board, const BoardPoint& position) {

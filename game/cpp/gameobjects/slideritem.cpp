@@ -33,27 +33,26 @@ bool SliderItem::isAnimated() {
     return (mStupidInfo.mHeading != orientation::none && !isTeleporting()) || mItemState == ITEM_DYING;
 }
 
-// A held piece moves by moveHeldV / moveHeldH.
 void SliderItem::updateV() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld()) [[unlikely]] {
-        moveHeldV<StupidItem>(*this);
-        return;
+    if (canDragV()) {
+        dragMoveV();
+    } else {
+        StupidItem::updateV();
     }
-    StupidItem::updateV();
 }
 
 void SliderItem::updateH() {
     if (mItemState == ITEM_DYING) {
         return;
     }
-    if (isHeld()) [[unlikely]] {
-        moveHeldH<StupidItem>(*this);
-        return;
+    if (canDragH()) {
+        dragMoveH();
+    } else {
+        StupidItem::updateH();
     }
-    StupidItem::updateH();
 }
 
 bool SliderItem::dragStepH() {

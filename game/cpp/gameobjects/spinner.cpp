@@ -18,7 +18,7 @@ void Spinner::attachTo(GameBoard* board, const BoardPoint& position, int target)
     Wall::attach(board, position);
     mFlags |= SELECTABLE;
     mTargetOrientation = target;
-    board->mAllowedOrientations |= 1u << target;
+    board->allowOrientation(target);
 }
 
 void Spinner::select() {

@@ -5,7 +5,7 @@
 
 namespace tovak::vantrel {
 
-SpinnerTile::SpinnerTile() : mInternalHeading(orientation::none), mOwner(nullptr), mTriggered(false), mCrossingHint(-1) {}
+SpinnerTile::SpinnerTile() : mInternalHeading(orientation::none), mOwner(nullptr), mTriggered(false) {}
 SpinnerTile::~SpinnerTile() {}
 
 void SpinnerTile::init(int heading) {
@@ -23,15 +23,12 @@ void SpinnerTile::spinBoard() {
     }
     const bool was = mTriggered;
     mTriggered = false;
-    // One crossing piece is enough: a second request for the same turn
-    // changes nothing (startRotation settles on the first), so the scan only
-    // asks whether there is any.
-    if (anyCrossingPiece(*mOwner, mScanHood, mCrossingHint)) {
+    forEachCrossingPiece(*mOwner, [&](GameObject*) {
         if (!was) {
             mOwner->mBoard->startRotation(mInternalHeading, false);
         }
         mTriggered = true;
-    }
+    });
 }
 
 }  // namespace tovak::vantrel

@@ -31,8 +31,6 @@ public:
     int32_t mInternalHeading;
     GameObject* mOwner;  // not counted
     bool mTriggered;
-    HoodCellMemo mScanHood;  // the hood cell of the crossing scan
-    int mCrossingHint;       // the index of the piece it found last, or -1
 };
 
 }  // namespace tovak::vantrel

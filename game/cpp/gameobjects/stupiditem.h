@@ -51,7 +51,7 @@ protected:
 
 // One step of the speed along a heading on the board axis a phase moves
 // (board y when alongY): false when the heading does not lie on that axis.
-// Caterpillars, snails and bees step this way, every tick: inline.
+// Caterpillars, snails and bees step this way.
 inline bool stepAlongHeading(MobileObject& piece, int heading, bool alongY) {
     switch (heading) {
         case orientation::north:

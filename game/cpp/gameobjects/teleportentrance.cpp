@@ -13,9 +13,7 @@ using namespace engine::video;
 using namespace engine::video::shader;
 
 TeleportEntrance::TeleportEntrance(int number)
-    : mNumber(number), mLocked(false), mExit(nullptr), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {
-    mInert = true;
-}
+    : mNumber(number), mLocked(false), mExit(nullptr), mRingColor{{1, 1, 1, 1}}, mRingLast(0.0f), mRingPhase(0.0f) {}
 
 TeleportEntrance::~TeleportEntrance() {}
 

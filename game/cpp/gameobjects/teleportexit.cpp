@@ -47,10 +47,7 @@ TeleportExit::TeleportExit(int number)
       mEffectColor{{1, 1, 1, 1}},
       mEffectLast(0.0f),
       mEffectStart(0.0f),
-      mGoverns(false),
-      mOccupantHint(-1) {
-    mInert = true;
-}
+      mGoverns(false) {}
 
 TeleportExit::~TeleportExit() {}
 
@@ -70,8 +67,8 @@ void TeleportExit::attach(GameBoard* board, const BoardPoint& position) {
     mGoverns = false;
     mMediaManager = ref<TeleportMediaManager>(new TeleportMediaManager());
     mMediaManager->build(board);
-    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(4, this);
-    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(11, this);
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(Phase::TELEPORT_COLLIDABILITY_V, this);
+    board->addUpdatePhase<&TeleportExit::updateCollidabilityOnBoard>(Phase::TELEPORT_COLLIDABILITY_H, this);
     buildEffect();
 }
 
@@ -113,34 +110,9 @@ void TeleportExit::onBoardBuilt() {
 }
 
 bool TeleportExit::isOccupied(const GameObject& teleporter) const {
-    // Whether getTouchingObjects finds any piece: the walk ends at the first.
-    // Any piece will do, so the one found last (mOccupantHint) is asked
-    // first: a piece standing on a teleporter is found again at once.
-    const Bitset& hood = mBoard->getHood(teleporter.mPosition);
-    const float x = teleporter.mPosition.x;
-    const float y = teleporter.mPosition.y;
-    const int hint = mOccupantHint;
-    if (hint >= 0 && hint < GameBoard::CELLS && hint != teleporter.mIndex &&
-        (hood.mWords[Bitset::wordOf(hint)] & Bitset::bitOf(hint)) != 0) {
-        const GameObject* p = mBoard->mObjects[hint].get();
-        if (p && withinOneCell(x, y, p->mPosition)) {
-            return true;
-        }
-    }
-    for (int w = 0; w < Bitset::WORDS; ++w) {
-        for (Bitset::Word bits = hood.mWords[w]; bits; bits &= bits - 1) {
-            const int i = w * Bitset::BITS + __builtin_ctzll(bits);
-            if (i >= GameBoard::CELLS) {
-                return false;
-            }
-            const GameObject* p = mBoard->mObjects[i].get();
-            if (i != teleporter.mIndex && p && withinOneCell(x, y, p->mPosition)) {
-                mOccupantHint = i;
-                return true;
-            }
-        }
-    }
-    return false;
+    Bitset touching;
+    mBoard->getTouchingObjects(touching, &teleporter);
+    return touching.any();
 }
 
 void TeleportExit::lockEntrances(const TeleportEntrance* except) {

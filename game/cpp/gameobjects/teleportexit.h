@@ -91,9 +91,6 @@ public:
     float mEffectLast;
     float mEffectStart;
     bool mGoverns;  // the only exit of its number (set once the board is built)
-    // The index of the piece isOccupied found last, or -1 (asked first next
-    // time).
-    mutable int mOccupantHint;
 
 private:
     void updateCollidabilityOnBoard() {

@@ -83,8 +83,6 @@ void TeleportMediaManager::start(const BoardPoint& from, const BoardPoint& to, f
     mCargo = cargo;
     mShader = nullptr;
     if (cargo && cargo->mShader) {
-        // The copy takes the overrides as they stand.
-        MediaObject::applyHeldOverrides();
         mShader = cargo->mShader->instantiate();
         mShader->target->priority = getOrderOffset("teleport_squareling");
     }

@@ -10,8 +10,6 @@ void UndraggableRedirector::attachArrow(GameBoard* board, const BoardPoint& posi
     Redirector::init(heading);
 }
 
-void UndraggableRedirector::checkShadowV() { checkShadowH(); }
-
 void UndraggableRedirector::checkShadowH() {
     if (isOnBoard()) {
         redirectStupids();

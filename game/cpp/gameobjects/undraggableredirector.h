@@ -14,8 +14,6 @@ public:
     ~UndraggableRedirector() override;
 
     void getHelpText() override;
-    // Phase 6 runs the check of phase 13 without a second virtual call.
-    void checkShadowV() final;
     void checkShadowH() final;
 
 protected:

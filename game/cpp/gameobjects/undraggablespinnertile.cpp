@@ -10,8 +10,6 @@ void UndraggableSpinnerTile::attachArrow(GameBoard* board, const BoardPoint& pos
     SpinnerTile::init(heading);
 }
 
-void UndraggableSpinnerTile::checkShadowV() { checkShadowH(); }
-
 void UndraggableSpinnerTile::checkShadowH() {
     if (isOnBoard()) {
         spinBoard();

@@ -9,8 +9,7 @@ VerticallyDraggableObject::~VerticallyDraggableObject() {}
 
 void VerticallyDraggableObject::attachV() {
     attachAxis(dynamic_cast<GameObject*>(this));
-    // Phase 20: the grid stop, called without a hop through the axis.
-    mOwner->mBoard->addUpdatePhase<&VerticallyDraggableObject::stopAtGridV>(20, this);
+    mOwner->mBoard->addUpdatePhase<&VerticallyDraggableObject::stopAtGridV>(Phase::STOP_AT_GRID_V, this);
     setKeyMask(1);
 }
 
@@ -18,8 +17,7 @@ bool VerticallyDraggableObject::canDragV() { return canDragAxis(); }
 bool VerticallyDraggableObject::dragStepV() { return dragStepAxis(); }
 
 void VerticallyDraggableObject::stopAtGridV() {
-    // The key first: it is held only during a pull.
-    if (hasKeyV() && mOwner->isOnBoard()) {
+    if (mOwner->isOnBoard() && hasKeyV()) {
         stopAtGridAxis();
     }
 }

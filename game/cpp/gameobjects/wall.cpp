@@ -5,9 +5,7 @@
 
 namespace tovak::vantrel {
 
-// A wall never moves: no redirector, hive or drag gives it a heading, no
-// teleporter takes it, and it has no frame flag.
-Wall::Wall() { mInert = true; }
+Wall::Wall() {}
 Wall::~Wall() {}
 
 void Wall::attach(GameBoard* board, const BoardPoint& position) {

@@ -57,7 +57,6 @@ public:
     void setDrawOrder(int order) override { mDrawOrder = order; }
     int getDrawOrder() override { return mDrawOrder; }
     void setShader(const ref<IndirectShader>& shader) override { mShader = shader; }
-    void swapShader(ref<IndirectShader>& shader) override { mShader.swap(shader); }
     ref<IndirectShader> getShader() override { return mShader; }
     void setVertexDeclaration(ref<IVertexDeclaration> declaration) override;
     ref<IVertexDeclaration> getVertexDeclaration() override;
