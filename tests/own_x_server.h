@@ -3,9 +3,7 @@
 // touching the display the other tests use.
 #pragma once
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +11,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "run_program.h"
 
 class OwnXServer {
 public:
@@ -53,19 +50,12 @@ private:
     // another server that took the number meanwhile).
     void tryStart(int number) {
         const std::string display = ":" + std::to_string(number);
-        std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1024x768x24", "+extension", "GLX",
-                                         "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
+        ProgramRun quiet;
+        quiet.stdoutFile = "/dev/null";
+        quiet.stderrFile = "/dev/null";
+        const pid_t pid = startProgram(
+            {"Xvfb", display, "-screen", "0", "1024x768x24", "+extension", "GLX", "-nolisten", "tcp"}, quiet);
+        if (pid < 0) {
             return;
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

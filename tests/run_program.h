@@ -1,6 +1,8 @@
-// Runs a program from an argument vector (no shell) and waits for it.
+// Runs a program from an argument vector (no shell): started, or started and
+// waited for.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,9 +19,10 @@ struct ProgramRun {
     std::string stdoutFile;                    // empty: inherited
 };
 
-// The exit status, or -1000 when the program did not exit normally or could
-// not be started.
-inline int runProgram(const std::vector<std::string>& args, const ProgramRun& run = ProgramRun()) {
+// Starts the program (args[0], looked for on PATH unless it names a path);
+// its pid, or -1 when it could not be started. The caller waits for it.
+inline pid_t startProgram(const std::vector<std::string>& args, const ProgramRun& run = ProgramRun()) {
+    if (args.empty()) return -1;
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -49,12 +52,21 @@ inline int runProgram(const std::vector<std::string>& args, const ProgramRun& ru
     if (!run.stdoutFile.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
-    pid_t pid;
+    pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1000;
+    return rc == 0 ? pid : -1;
+}
+
+// The exit status, or -1000 when the program did not exit normally or could
+// not be started.
+inline int runProgram(const std::vector<std::string>& args, const ProgramRun& run = ProgramRun()) {
+    const pid_t pid = startProgram(args, run);
+    if (pid < 0) return -1000;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    pid_t waited;
+    do {
+        waited = waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }

@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -46,31 +43,12 @@ public:
         : mOut(dir + "/out.txt") {
         std::vector<std::string> all = {DEMO};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry(*e);
-            bool replaced = false;
-            for (const std::string& mine : environment) {
-                replaced = replaced || entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-            }
-            if (!replaced) env.push_back(entry);
-        }
-        env.insert(env.end(), environment.begin(), environment.end());
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawnp(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        ProgramRun run;
+        run.workingDirectory = dir;
+        run.environment = environment;
+        run.stdoutFile = mOut;
+        run.stderrFile = dir + "/err.txt";
+        mPid = startProgram(all, run);
     }
     ~Demo() {
         if (mPid > 0) {
@@ -79,7 +57,9 @@ public:
         }
     }
     std::string output() const { return readFile(mOut); }
-    void signal(int number) { kill(mPid, number); }
+    void signal(int number) {
+        if (mPid > 0) kill(mPid, number);
+    }
     bool waitForOutput(const std::string& text, int ms = 20000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {

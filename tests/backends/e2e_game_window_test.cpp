@@ -5,9 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -17,9 +15,8 @@
 #include <thread>
 
 #include "tests/backends/display_expected.h"
+#include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,15 +55,11 @@ TEST(E2eGameWindow, OpensItsWindowAndEndsOnACloseRequest) {
     }
     TempDir dir;
     std::filesystem::copy_file(archive, dir / "vantrel-data.tdist");
-    std::string program = std::string(VANTREL_BINARY_DIR) + "/vantrel";
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun run;
+    run.workingDirectory = dir.path();
+    run.stderrFile = dir / "stderr.txt";
+    const pid_t pid = startProgram({std::string(VANTREL_BINARY_DIR) + "/vantrel"}, run);
+    ASSERT_GT(pid, 0);
 
     // Patient waits (a minute each) that end as soon as the program is
     // there: under a sanitizer on a busy machine it starts slowly.

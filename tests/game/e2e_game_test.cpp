@@ -12,15 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -31,6 +26,7 @@
 #include "game/cpp/io/completion_data.h"
 #include "game/cpp/io/options.h"
 #include "tests/backends/display_expected.h"
+#include "tests/game/game_process.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
 #include "tests/xwd_screenshot.h"
@@ -45,35 +41,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using vantrel_test::eventually;
+using vantrel_test::PATIENCE_MS;
+using vantrel_test::readFile;
+
 const std::string BUILD = VANTREL_BINARY_DIR;
 const std::string FIXTURE = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/e2e";
-constexpr int PATIENCE_MS = 60000;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 int run(const std::vector<std::string>& args) {
     ProgramRun r;
     r.stderrFile = "/dev/null";
     return runProgram(args, r);
-}
-
-// Whether the condition holds within the time, checked every 50 ms.
-bool eventually(const std::function<bool()>& condition, int ms = PATIENCE_MS) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
 }
 
 // An RGB pixel test.
@@ -106,104 +84,15 @@ std::string probeFaults(const XwdScreenshot& shot, const std::vector<Probe>& pro
     return failed;
 }
 
-// The game, started in a directory; its window, its log and its end.
-class GameProcess {
+// The game as the test plays it: its window, the pointer and screenshots.
+class PlayedGame : public vantrel_test::GameProcess {
 public:
-    GameProcess(const std::string& dir, const std::string& logName) : mDir(dir), mLog(dir + "/" + logName) {
-        std::string program = BUILD + "/vantrel";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry(*e);
-            // Nothing of the user's settings, no version service.
-            if (entry.rfind("VANTREL_VERSION_HOST=", 0) == 0 || entry.rfind("VANTREL_REGISTRY_USER=", 0) == 0 ||
-                entry.rfind("VANTREL_MESSAGE_BOX_ANSWER=", 0) == 0) {
-                continue;
-            }
-            env.push_back(entry);
-        }
-        env.push_back("VANTREL_VERSION_HOST=");
-        env.push_back("VANTREL_REGISTRY_USER=" + dir + "/no-registry");
-        env.push_back("VANTREL_MESSAGE_BOX_ANSWER=no");
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv, envp.data()) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~GameProcess() {
-        if (mPid > 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    bool started() const { return mPid > 0; }
-    std::string log() const { return readFile(mLog); }
-
-    // Waits for a log line holding the text after the last one waited for,
-    // and moves past it.
-    bool waitLog(const std::string& text, int ms = PATIENCE_MS) {
-        size_t at = std::string::npos;
-        const bool found = eventually(
-            [&] {
-                at = log().find(text, mLogPosition);
-                return at != std::string::npos || !alive();
-            },
-            ms);
-        if (!found || at == std::string::npos) {
-            return false;
-        }
-        mLogPosition = at + text.size();
-        return true;
-    }
-    bool alive() {
-        if (mPid <= 0) {
-            return false;
-        }
-        int status = 0;
-        if (waitpid(mPid, &status, WNOHANG) == mPid) {
-            mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-            mPid = -1;
-            return false;
-        }
-        return true;
-    }
-    // The exit status; -2000 when it is still running after the time.
-    int exitStatus(int ms = PATIENCE_MS) {
-        eventually([&] { return !alive(); }, ms);
-        return mPid > 0 ? -2000 : mStatus;
-    }
+    PlayedGame(const std::string& dir, const std::string& logName) : GameProcess(dir, logName) {}
 
     // The mapped window named "Vantrel".
     bool findWindow(Display* d) {
-        return eventually([&] {
-            mWindow = 0;
-            Window root, parent;
-            Window* children = nullptr;
-            unsigned n = 0;
-            if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-                for (unsigned i = 0; i < n && !mWindow; ++i) {
-                    char* title = nullptr;
-                    if (XFetchName(d, children[i], &title) && title) {
-                        XWindowAttributes a;
-                        if (std::string(title) == "Vantrel" && XGetWindowAttributes(d, children[i], &a) &&
-                            a.map_state == IsViewable) {
-                            mWindow = children[i];
-                        }
-                        XFree(title);
-                    }
-                }
-            }
-            if (children) XFree(children);
-            return mWindow != 0 || !alive();
-        }) && mWindow != 0;
+        mWindow = waitForWindow(d);
+        return mWindow != 0;
     }
     std::string windowId() const { return std::to_string(mWindow); }
 
@@ -259,15 +148,10 @@ public:
 
 private:
     bool take(const std::string& name, XwdScreenshot& shot) {
-        const std::string file = mDir + "/" + name + ".xwd";
+        const std::string file = dir() + "/" + name + ".xwd";
         return run({"xwd", "-silent", "-id", windowId(), "-out", file}) == 0 && shot.load(file);
     }
 
-    std::string mDir;
-    std::string mLog;
-    pid_t mPid = -1;
-    int mStatus = -1000;
-    size_t mLogPosition = 0;
     Window mWindow = 0;
 };
 
@@ -454,7 +338,7 @@ protected:
     }
 
     // Started, its window found, the movie skipped, the map on screen.
-    void startToTheMap(GameProcess& game) {
+    void startToTheMap(PlayedGame& game) {
         ASSERT_TRUE(game.started());
         ASSERT_TRUE(game.findWindow(display)) << game.log();
         ASSERT_TRUE(game.waitLog("show_movie()")) << game.log();
@@ -479,7 +363,7 @@ const int MEDAL_X = 550, MEDAL_Y = 380;
 
 TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
     {
-        GameProcess game(dir.path(), "vantrel.0.log");
+        PlayedGame game(dir.path(), "vantrel.0.log");
         startToTheMap(game);
         EXPECT_NE(game.log().find("1 levels, 0 completion records, 1 gold records"), std::string::npos);
         // The pointer off the level, wherever the last test left it: a
@@ -637,7 +521,7 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
     }
 
     // The second run reads the records back: a completed, gold level.
-    GameProcess again(dir.path(), "vantrel.1.log");
+    PlayedGame again(dir.path(), "vantrel.1.log");
     startToTheMap(again);
     EXPECT_NE(again.log().find("1 levels, 1 completion records, 1 gold records"), std::string::npos);
     again.moveTo(300, 100);

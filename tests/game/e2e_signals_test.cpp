@@ -6,57 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "game/cpp/gir/gir.h"
 #include "game/cpp/io/completion_data.h"
 #include "game/cpp/io/options.h"
 #include "tests/backends/display_expected.h"
+#include "tests/game/game_process.h"
 #include "tests/own_x_server.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
 #include "tlib0/cpp/io/std_filesystem.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
+using vantrel_test::eventually;
+using vantrel_test::readFile;
+
 const std::string BUILD = VANTREL_BINARY_DIR;
-constexpr int PATIENCE_MS = 60000;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool eventually(const std::function<bool()>& condition, int ms = PATIENCE_MS) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-}
 
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -87,60 +61,11 @@ std::map<std::string, std::string> writeSavedFiles(const std::string& dir) {
     return files;
 }
 
-// The game in a directory of its own, on a display; its log and its end.
-class Game {
+// The game in a directory of its own, on a display.
+class Game : public vantrel_test::GameProcess {
 public:
-    Game(const std::string& dir, const std::string& display) : mDir(dir), mDisplay(display) {
-        std::string program = BUILD + "/vantrel";
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry(*e);
-            if (entry.rfind("VANTREL_VERSION_HOST=", 0) == 0 || entry.rfind("VANTREL_REGISTRY_USER=", 0) == 0 ||
-                entry.rfind("VANTREL_MESSAGE_BOX_ANSWER=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) {
-                continue;
-            }
-            env.push_back(entry);
-        }
-        env.push_back("VANTREL_VERSION_HOST=");
-        env.push_back("VANTREL_REGISTRY_USER=" + dir + "/no-registry");
-        env.push_back("VANTREL_MESSAGE_BOX_ANSWER=no");
-        env.push_back("DISPLAY=" + display);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv, envp.data()) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Game() {
-        if (mPid > 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    bool started() const { return mPid > 0; }
-    std::string log() const { return readFile(mDir + "/vantrel.0.log"); }
-    bool waitLog(const std::string& text, int ms = PATIENCE_MS) {
-        return eventually([&] { return log().find(text) != std::string::npos || !alive(); }, ms) &&
-               log().find(text) != std::string::npos;
-    }
-    bool alive() {
-        if (mPid > 0 && waitpid(mPid, &mStatus, WNOHANG) == mPid) {
-            mPid = -1;
-        }
-        return mPid > 0;
-    }
-    // Whether it ended within the time; its wait status then.
-    bool ended(int ms) { return eventually([&] { return !alive(); }, ms); }
-    int status() const { return mStatus; }
-    void signal(int number) { kill(mPid, number); }
+    Game(const std::string& dir, const std::string& display)
+        : GameProcess(dir, "vantrel.0.log", display), mDisplay(display) {}
 
     // Clicks into the window until the movie is skipped, then waits for the
     // level map: the main loop runs.
@@ -166,35 +91,12 @@ private:
         if (!d) {
             return "";
         }
-        Window found = 0;
-        eventually([&] {
-            Window root, parent;
-            Window* children = nullptr;
-            unsigned n = 0;
-            if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-                for (unsigned i = 0; i < n && !found; ++i) {
-                    char* title = nullptr;
-                    XWindowAttributes a;
-                    if (XFetchName(d, children[i], &title) && title) {
-                        if (std::string(title) == "Vantrel" && XGetWindowAttributes(d, children[i], &a) &&
-                            a.map_state == IsViewable) {
-                            found = children[i];
-                        }
-                        XFree(title);
-                    }
-                }
-            }
-            if (children) XFree(children);
-            return found != 0 || !alive();
-        });
+        const Window found = waitForWindow(d);
         XCloseDisplay(d);
         return found ? std::to_string(found) : "";
     }
 
-    std::string mDir;
     std::string mDisplay;
-    pid_t mPid = -1;
-    int mStatus = 0;
 };
 
 class E2eSignals : public ::testing::Test {

@@ -7,12 +7,10 @@
 #include <string>
 
 #include "tests/backends/display_expected.h"
-#include "tests/run_program.h"
+#include "tests/game/game_process.h"
 #include "tests/tlib0/temp_dir.h"
 
 namespace {
-
-const std::string PROGRAM = std::string(VANTREL_BINARY_DIR) + "/vantrel";
 
 // The line that begins with the prefix; empty when there is none. (A
 // sanitizer's report may follow the program's own last line.)
@@ -39,17 +37,13 @@ TEST(E2eStartupFailure, AMissingFileNamesTheDataArchiveThatCouldNotBeUsed) {
     XCloseDisplay(display);
 
     TempDir dir;
-    // The base directory is this one too, so that the build's archive is not
-    // found there.
+    // The game's registry makes the base directory this one too, so that the
+    // build's archive is not found there.
     dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + dir.path() + "\"\n");
     dir.write("vantrel-data.tdist", std::string(5000, 'x'));
-    ProgramRun run;
-    run.workingDirectory = dir.path();
-    run.environment = {"VANTREL_REGISTRY_USER=" + (dir / "registry"), "VANTREL_VERSION_HOST=",
-                       "VANTREL_MESSAGE_BOX_ANSWER=no"};
-    run.stderrFile = dir / "stderr.txt";
-    run.stdoutFile = "/dev/null";
-    EXPECT_NE(runProgram({PROGRAM}, run), 0);
+    vantrel_test::GameProcess game(dir.path());
+    ASSERT_TRUE(game.started());
+    EXPECT_NE(game.exitStatus(), 0);
 
     const std::string archive = dir / "vantrel-data.tdist";
     const std::string errors = dir.read("stderr.txt");

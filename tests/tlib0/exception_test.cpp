@@ -94,6 +94,28 @@ TEST(Exception, ChainOfThreeAndCopiesShareThePayload) {
     EXPECT_EQ(copy.describe(), c.describe());
 }
 
+TEST(Exception, DescribeLineJoinsTheChainInEitherForm) {
+    PosixException disk("28 'No space left on device'");
+    io::IOException unnamed(std::string(), disk);
+    KeyException outer("no key 'x'", unnamed);
+    const struct Case {
+        Exception e;
+        const char* messages;
+        const char* withTypes;
+    } cases[] = {
+        {outer, "no key 'x'; caused by tovak::io::IOException; caused by 28 'No space left on device'",
+         "tovak::KeyException: no key 'x'; caused by tovak::io::IOException: ; caused by tovak::PosixException: 28 "
+         "'No space left on device'"},
+        {io::EOFException(), "tovak::io::EOFException", "tovak::io::EOFException: "},
+        {disk, "28 'No space left on device'", "tovak::PosixException: 28 'No space left on device'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withTypes);
+        EXPECT_EQ(c.e.describeLine(ExceptionLine::MESSAGES), c.messages);
+        EXPECT_EQ(c.e.describeLine(ExceptionLine::WITH_TYPES), c.withTypes);
+    }
+}
+
 TEST(Exception, DefaultIsUninitializedWithoutFrames) {
     Exception e;
     EXPECT_EQ(e.describe(), std::vector<std::string>{"Exception <uninitialized>: <uninitialized>"});

@@ -90,6 +90,23 @@ std::vector<std::string> Exception::describe() const {
     return lines;
 }
 
+std::string Exception::describeLine(ExceptionLine::t form) const {
+    std::string text;
+    bool first = true;
+    for (const ExceptionInfo* info = mInfo.get(); info; info = info->cause.get()) {
+        if (!first) {
+            text += "; caused by ";
+        }
+        first = false;
+        if (form == ExceptionLine::WITH_TYPES) {
+            text += std::string(info->typeName) + ": " + info->message;
+        } else {
+            text += info->message.empty() ? std::string(info->typeName) : info->message;
+        }
+    }
+    return text;
+}
+
 void Exception::printStackTrace() const {
     for (const std::string& line : describe()) {
         TE_LOG(INFO)("%s", line.c_str());

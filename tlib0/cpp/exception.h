@@ -24,6 +24,14 @@ public:
 // Selects the constructors that take the class's type-name literal.
 struct TypeNameTag {};
 
+// How Exception::describeLine names each exception of the chain.
+struct ExceptionLine {
+    enum t {
+        MESSAGES,    // its message; its type name when the message is empty
+        WITH_TYPES,  // "type: message"
+    };
+};
+
 class Exception {
 public:
     // Shares the process-wide "<uninitialized>" payload; captures no stack.
@@ -48,6 +56,9 @@ public:
     void printStackTrace() const;
     // The lines printStackTrace logs, without the log prefix.
     std::vector<std::string> describe() const;
+    // The exception and its causes in one line, outermost first, joined by
+    // "; caused by ". No stacks.
+    std::string describeLine(ExceptionLine::t form) const;
 
 private:
     explicit Exception(const ref<ExceptionInfo>& info) : mInfo(info) {}

@@ -114,17 +114,6 @@ void removeQuietly(io::IFileSystem* fs, const char* name) {
 // replacing it. Loads and saves run on the main thread.
 const io::IFileSystem* gUnreadRecordsIn = nullptr;
 
-// An exception and its causes in one line: the messages carry the system's
-// reason ("Posix exception: 28 'No space left on device'").
-std::string describe(const Exception& e) {
-    std::string text = e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
-    for (Exception cause = e; cause.hasCause();) {
-        cause = cause.getCause();
-        text += "; caused by " + (cause.getMessage().empty() ? std::string(cause.getTypeName()) : cause.getMessage());
-    }
-    return text;
-}
-
 // Whether a records file that could not be read may hold records: anything
 // but a missing or an empty file. When that cannot be told, it may.
 bool mayHoldRecords(io::IFileSystem* fs, const io::tepath& path) {
@@ -162,7 +151,8 @@ void moveUnreadRecordsAside(io::IFileSystem* fs) {
         } catch (const Exception& e) {
             throw io::IOException(formatString("could not move the unreadable %s aside to %s: %s; it is left as it "
                                                "is and the new records are not written",
-                                               COMPLETION_ENCRYPTED_FILE_NAME, name.c_str(), describe(e).c_str()),
+                                               COMPLETION_ENCRYPTED_FILE_NAME, name.c_str(),
+                                               e.describeLine(ExceptionLine::MESSAGES).c_str()),
                                   e);
         }
         TE_LOG(WARN)("%s could not be read when the game started: it is kept as %s, and %s starts anew",
@@ -253,7 +243,8 @@ void saveCompletionData(const CompletionData& records) {
         writeTextCopy(fs, records);
     } catch (const Exception& e) {
         TE_LOG(WARN)("could not write %s, the records' text copy: %s; %s is written all the same",
-                     COMPLETION_TEXT_FILE_NAME, describe(e).c_str(), COMPLETION_ENCRYPTED_FILE_NAME);
+                     COMPLETION_TEXT_FILE_NAME, e.describeLine(ExceptionLine::MESSAGES).c_str(),
+                     COMPLETION_ENCRYPTED_FILE_NAME);
     }
 
     if (gUnreadRecordsIn == fs) {
@@ -284,7 +275,8 @@ void saveCompletionData(const CompletionData& records) {
     } catch (const Exception& e) {
         removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);
         throw io::IOException(formatString("could not write %s (through %s): %s", COMPLETION_ENCRYPTED_FILE_NAME,
-                                           COMPLETION_ENCRYPTED_TEMP_FILE_NAME, describe(e).c_str()),
+                                           COMPLETION_ENCRYPTED_TEMP_FILE_NAME,
+                                           e.describeLine(ExceptionLine::MESSAGES).c_str()),
                               e);
     } catch (...) {
         removeQuietly(fs, COMPLETION_ENCRYPTED_TEMP_FILE_NAME);

@@ -37,7 +37,6 @@
 #include "tlib0/cpp/log.h"
 #include "tlib0/cpp/profile.h"
 #include "tlib0/cpp/tlib0_app.h"
-#include "tlib0/cpp/util.h"
 
 namespace tovak {
 namespace vantrel {
@@ -92,12 +91,7 @@ std::string describeCurrentException() {
     try {
         throw;
     } catch (const Exception& e) {
-        std::string text = formatString("%s: %s", e.getTypeName(), e.getMessage().c_str());
-        for (Exception cause = e; cause.hasCause();) {
-            cause = cause.getCause();
-            text += formatString("; caused by %s: %s", cause.getTypeName(), cause.getMessage().c_str());
-        }
-        return text + dataArchiveNote(e);
+        return e.describeLine(ExceptionLine::WITH_TYPES) + dataArchiveNote(e);
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

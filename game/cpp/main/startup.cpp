@@ -105,7 +105,7 @@ void init_file_system() {
                 std::memset(g_versionHash, 0, sizeof(g_versionHash));
                 const std::string reason = io::openFailureReason(e);
                 TE_LOG(WARN)("the data archive %s cannot be used: %s (%s); the game reads the plain files",
-                             path.c_str(), reason.c_str(), describeException(e).c_str());
+                             path.c_str(), reason.c_str(), e.describeLine(ExceptionLine::WITH_TYPES).c_str());
                 if (state.refused.empty()) {
                     state.refused = path;
                     state.refusal = reason;
@@ -124,15 +124,6 @@ void init_file_system() {
     if (!g_fileSystem) {
         g_fileSystem = ref<io::IFileSystem>(plain.get());
     }
-}
-
-std::string describeException(const Exception& e) {
-    std::string text = formatString("%s: %s", e.getTypeName(), e.getMessage().c_str());
-    for (Exception cause = e; cause.hasCause();) {
-        cause = cause.getCause();
-        text += formatString("; caused by %s: %s", cause.getTypeName(), cause.getMessage().c_str());
-    }
-    return text;
 }
 
 std::string dataArchiveNote(const Exception& e) {

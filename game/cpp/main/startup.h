@@ -33,9 +33,6 @@ std::vector<std::string> dataArchiveCandidates();
 // naming where it was looked for.
 void init_file_system();
 
-// An exception and its causes in one line: "type: message; caused by ...".
-std::string describeException(const Exception& e);
-
 // For the start-up's failure line: when the failure (or one of its causes)
 // is a missing file and init_file_system looked for the data archive, where
 // that file was looked for: " (looked for in the data archive PATH and in

@@ -127,16 +127,6 @@ private:
     uint64_t mCount;
 };
 
-// An exception and its causes in one line.
-std::string describe(const Exception& e) {
-    std::string text = e.getMessage().empty() ? std::string(e.getTypeName()) : e.getMessage();
-    for (Exception cause = e; cause.hasCause();) {
-        cause = cause.getCause();
-        text += "; caused by " + (cause.getMessage().empty() ? std::string(cause.getTypeName()) : cause.getMessage());
-    }
-    return text;
-}
-
 // Delivers exactly length bytes of its source: bytes beyond them are not
 // delivered, and a source that ends early throws io::IOException. With a
 // label (a file's entry in an archive of known path), such an end and a
@@ -216,7 +206,7 @@ private:
         try {
             return mSource->read(buffer, length);
         } catch (const Exception& e) {
-            damaged(describe(e), &e);
+            damaged(e.describeLine(ExceptionLine::MESSAGES), &e);
         }
     }
 
@@ -940,7 +930,7 @@ std::string openFailureReason(const Exception& failure) {
         starts("Inflator:") || holds("'~manifest~' ends after") || type == "tovak::io::InvalidPathException") {
         return "its directory is damaged";
     }
-    return describe(e);
+    return e.describeLine(ExceptionLine::MESSAGES);
 }
 
 }  // namespace tdistfs_v1
