@@ -199,32 +199,23 @@ TEST(ShaderParameterOverrider, EntriesAndClones) {
     EXPECT_EQ(o->getOverride(d.get()), e.get());
 }
 
-// A hint is only where to look first: a stale or foreign one still sets the
-// entry of the overridden parameter (or adds it), and is then corrected.
-TEST(ShaderParameterOverrider, HintedSettingFindsTheEntryWhateverTheHint) {
+// Setting an override that has an entry changes only its replacement (the
+// old one is let go); a null replacement removes the entry.
+TEST(ShaderParameterOverrider, SettingAgainReplacesTheEntrysReplacement) {
     ref<ShaderParameterOverrider> o(new ShaderParameterOverrider());
     P a = staticFloat4(1), b = staticFloat4(2), x = staticFloat4(3), y = staticFloat4(4), z = staticFloat4(5);
-    uint32_t hintA = 7, hintB = 0;
-    o->setOverride(a, x, hintA);  // no entry yet: added
-    o->setOverride(b, y, hintB);  // the hint points at a's entry
+    o->setOverride(a, x);
+    o->setOverride(b, y);
     EXPECT_EQ(o->size(), 2u);
-    EXPECT_EQ(o->getOverride(a.get()), x.get());
-    EXPECT_EQ(o->getOverride(b.get()), y.get());
-    o->setOverride(b, z, hintB);
-    EXPECT_EQ(hintB, 1u);
+    o->setOverride(b, z);
+    EXPECT_EQ(o->size(), 2u);
     EXPECT_EQ(o->getOverride(a.get()), x.get());
     EXPECT_EQ(o->getOverride(b.get()), z.get());
     EXPECT_EQ(y->getRefCount__(), 1);
-    // The entries move when one before them goes: the old hint misleads.
-    o->removeOverride(a);
-    o->setOverride(b, y, hintB);
-    EXPECT_EQ(hintB, 0u);
+    o->setOverride(b, P());
     EXPECT_EQ(o->size(), 1u);
-    EXPECT_EQ(o->getOverride(b.get()), y.get());
-    // A null replacement removes the entry, as without a hint.
-    o->setOverride(b, P(), hintB);
-    EXPECT_EQ(o->size(), 0u);
-    EXPECT_THROW(o->setOverride(P(), x, hintA), NullPointerException);
+    EXPECT_EQ(o->getOverride(b.get()), nullptr);
+    EXPECT_THROW(o->setOverride(P(), x), NullPointerException);
 }
 
 TEST(ShaderParameter, CloneAndCycles) {

@@ -68,8 +68,6 @@ public:
     explicit ScopedLock(Mutex& mutex) : ScopedLock(&mutex) {}
     ~ScopedLock() { mMutex->unlock(); }
     ScopedLock(const ScopedLock&) = delete;
-    // The mutex this guard holds (for the whole of the guard's life).
-    Mutex* mutex() const { return mMutex; }
     ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
@@ -122,11 +120,6 @@ public:
     typedef void (*DirectFunction)(void* context, A... args);
 
     ObserverManager() : mMutex(new thread::Mutex()) {}
-    // A list guarded by the given mutex, which other lists may share: a
-    // caller that notifies several of them in a row locks it once around
-    // them all, and each list's own lock then only counts (the board's
-    // phases).
-    explicit ObserverManager(const ref<thread::Mutex>& mutex) : mMutex(mutex) {}
 
     // The copy shares the source's mutex and copies its live observers.
     ObserverManager(const ObserverManager& other) : SimpleIObject(), mMutex(other.mMutex) {
@@ -190,20 +183,6 @@ public:
     template <class... Args>
     void notify(const Args&... args) {
         thread::ScopedLock lock(mMutex);
-        notifyLocked(args...);
-    }
-
-    // The same for a caller that already holds the list's mutex through
-    // held (a caller that notifies several lists sharing one mutex, as the
-    // board's tick does): the walk then takes no lock of its own, where it
-    // would only count. A guard of another mutex takes the list's own lock
-    // as notify does.
-    template <class... Args>
-    void notify(const thread::ScopedLock& held, const Args&... args) {
-        if (__builtin_expect(held.mutex() != mMutex.get(), 0)) {
-            notify(args...);
-            return;
-        }
         notifyLocked(args...);
     }
 

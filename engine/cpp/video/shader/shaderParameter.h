@@ -156,25 +156,8 @@ public:
     // existing entry only changes its replacement, and only when it differs
     // (inline, as every picture sets its overrides each frame).
     void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement) {
-        // No entry stands at this hint: the search alone.
-        uint32_t noHint = ~uint32_t(0);
-        setOverride(overridden, replacement, noHint);
-    }
-    // setOverride for a caller that sets the same override over and over:
-    // hint is where the entry stood the last time; it is tried first and set
-    // to where the entry was found. Any value will do: a stale one costs the
-    // search that setOverride makes.
-    void setOverride(const ref<ShaderParameter>& overridden, const ref<ShaderParameter>& replacement,
-                     uint32_t& hint) {
         // No entry has a null parameter: a null one goes on to the checks.
-        Entry* e = nullptr;
-        if (replacement) {
-            if (hint < mOverrides.size() && mOverrides[hint].overridden.get() == overridden.get()) {
-                e = &mOverrides[hint];
-            } else if ((e = find(overridden.get())) != nullptr) {
-                hint = uint32_t(e - mOverrides.data());
-            }
-        }
+        Entry* e = replacement ? find(overridden.get()) : nullptr;
         if (e) {
             if (e->replacement != replacement) {
                 e->replacement = replacement;
