@@ -4,9 +4,10 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdlib>
+#include <thread>
 
 namespace vantrel_test {
 
@@ -24,7 +25,15 @@ Display* sharedDisplay(std::string& why) {
             return nullptr;
         }
         XInitThreads();
-        display = XOpenDisplay(name);
+        // The server is shared by every test process of a parallel run and
+        // has been seen to refuse a connection now and then under load: a
+        // few tries before the display counts as missing.
+        for (int attempt = 0; attempt < 10 && !display; ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            display = XOpenDisplay(name);
+        }
     }
     if (!display) {
         why = "no X display";
