@@ -29,9 +29,6 @@ void Hood::mark(int index, const BoardPoint& p, bool value) {
 }
 
 void Hood::move(int index, const BoardPoint& from, const BoardPoint& to) {
-    if (footprint(from) == footprint(to)) {
-        return;
-    }
     remove(index, from);
     add(index, to);
 }

@@ -245,17 +245,8 @@ void Item::setFrameTexture(const ref<engine::video::ITexture>& texture) {
     if (!o || !o->mShader || !o->mShader->target || !g_media || !texture) {
         return;
     }
-    // Cockroaches show their picture every tick, mostly the one shown: a
-    // parameter is made for another texture only, and set where it is not
-    // the override already (a new colour brings a new shader).
-    ShaderParameterOverrider* overrider = o->mShader->target->overrider.get();
-    const ref<ShaderParameter>& templ = g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE];
-    if (!mFrameParam || mFrameParam->getStaticValue().getTexture2d() != texture.get()) {
-        mFrameParam = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
-    }
-    if (overrider->getOverride(templ.get()) != mFrameParam.get()) {
-        overrider->setOverride(templ, mFrameParam);
-    }
+    o->mShader->target->overrider->setOverride(g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE],
+                                                ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get()))));
 }
 
 }  // namespace tovak::vantrel

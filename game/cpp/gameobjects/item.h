@@ -55,8 +55,6 @@ private:
     static bool oneCellApart(const GameObject* a, const GameObject* b);
     // The collidable pieces of the owner's hood (the owner among them).
     Bitset neighbours() const;
-    // The parameter of the frame texture shown (setFrameTexture).
-    ref<engine::video::shader::ShaderParameter> mFrameParam;
 };
 
 }  // namespace tovak::vantrel
