@@ -356,6 +356,44 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// Writes all the bytes to the descriptor; a failure names the destination.
+void writeAll(int fd, const char* data, size_t size, const std::string& destination) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            fail("cannot write '%s': %s", destination.c_str(), systemError(n < 0 ? errno : ENOSPC).c_str());
+        }
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// An open descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : mFd(fd) {}
+    ~Descriptor() {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return mFd; }
+    // Closes it now; false (errno set) when the close fails.
+    bool close() {
+        const int fd = mFd;
+        mFd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int mFd;
+};
+
 // A file written under a temporary name beside its destination, moved over
 // the destination by commit() and removed if it never gets there.
 class TemporaryFile {
@@ -390,19 +428,7 @@ public:
         return fd;
     }
 
-    void write(const char* data, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(mFd, data, size);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                fail("cannot write '%s': %s", mDestination.c_str(), systemError(n < 0 ? errno : ENOSPC).c_str());
-            }
-            data += n;
-            size -= size_t(n);
-        }
-    }
+    void write(const char* data, size_t size) { writeAll(mFd, data, size, mDestination.string()); }
 
     void commit() {
         if (mFd >= 0) {
@@ -685,48 +711,23 @@ public:
     // Writes an entry's checked bytes under a temporary name beside it.
     void write(const Archive& archive, const std::string& name, const tdistfs_v1::TdistEntry& entry) {
         const std::vector<std::string> parts = pathNames(name);
-        const int parent = directoryOf(parts, true);
+        Descriptor parent(directoryOf(parts, true));
         Pending pending{name, parts.back(), std::string()};
         int fd = -1;
         for (int attempt = 0; fd < 0; ++attempt) {
             pending.temporary = "." + parts.back() + "." + randomSuffix();
-            fd = ::openat(parent, pending.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
+            fd = ::openat(parent.get(), pending.temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && (errno != EEXIST || attempt > 100)) {
-                const int error = errno;
-                ::close(parent);
-                fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
+                fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(errno).c_str());
             }
         }
+        Descriptor file(fd);
         mPending.push_back(pending);
-        auto put = [&](const char* data, size_t size) {
-            while (size > 0) {
-                const ssize_t n = ::write(fd, data, size);
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    const int error = n < 0 ? errno : ENOSPC;
-                    ::close(fd);
-                    ::close(parent);
-                    fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
-                }
-                data += n;
-                size -= size_t(n);
-            }
-        };
-        try {
-            readChecked(archive, name, entry, put);
-        } catch (...) {
-            ::close(fd);
-            ::close(parent);
-            throw;
-        }
-        const bool closed = ::close(fd) == 0;
-        const int error = errno;
-        ::close(parent);
-        if (!closed) {
-            fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(error).c_str());
+        readChecked(archive, name, entry,
+                    [&](const char* data, size_t size) { writeAll(file.get(), data, size, targetPath(name)); });
+        if (!file.close()) {
+            fail("cannot write '%s': %s", targetPath(name).c_str(), systemError(errno).c_str());
         }
     }
 
@@ -737,15 +738,16 @@ public:
             const Pending& pending = mPending[i];
             std::string failure;
             try {
-                const int parent = directoryOf(pathNames(pending.name), false);
+                const Descriptor parent(directoryOf(pathNames(pending.name), false));
                 struct stat st;
                 int error = 0;
-                if (::fstatat(parent, pending.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+                if (::fstatat(parent.get(), pending.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(st.st_mode)) {
                     error = EISDIR;
-                } else if (::renameat(parent, pending.temporary.c_str(), parent, pending.leaf.c_str()) != 0) {
+                } else if (::renameat(parent.get(), pending.temporary.c_str(), parent.get(), pending.leaf.c_str()) !=
+                           0) {
                     error = errno;
                 }
-                ::close(parent);
                 if (error) {
                     failure = formatString("cannot write '%s': %s", targetPath(pending.name).c_str(),
                                            systemError(error).c_str());
@@ -828,9 +830,8 @@ private:
     void rollBack() {
         for (const Pending& pending : mPending) {
             try {
-                const int parent = directoryOf(pathNames(pending.name), false);
-                ::unlinkat(parent, pending.temporary.c_str(), 0);
-                ::close(parent);
+                const Descriptor parent(directoryOf(pathNames(pending.name), false));
+                ::unlinkat(parent.get(), pending.temporary.c_str(), 0);
             } catch (const ToolError&) {
             }
         }
