@@ -77,6 +77,13 @@ void set_icons() {
     bigIcon->close();
 }
 
+// The engine and the drivers that start-up made, in the main loop's order.
+engine::ComponentList driverComponents() {
+    return engine::ComponentList{ref<engine::IComponent>(g_engine.get()), ref<engine::IComponent>(g_inputDriver.get()),
+                                 ref<engine::IComponent>(g_soundDriver.get()),
+                                 ref<engine::IComponent>(g_videoDriver.get()), ref<engine::IComponent>(g_display.get())};
+}
+
 // An orderly end asked for by a quit, a quit signal or the window system:
 // the components shut down in reverse order, then the profile dump.
 void shut_down(const engine::NormalComponentShutdown& reason, engine::ComponentMainLoop& loop) {
@@ -111,10 +118,7 @@ int game_main(AppArgs* /*args*/) {
             // A quit signal (or the window system's quit) during the movie:
             // what start-up made so far shuts down as the main loop's
             // components would.
-            ref<engine::ComponentMainLoop> started(new engine::ComponentMainLoop(engine::ComponentList{
-                ref<engine::IComponent>(g_engine.get()), ref<engine::IComponent>(g_inputDriver.get()),
-                ref<engine::IComponent>(g_soundDriver.get()), ref<engine::IComponent>(g_videoDriver.get()),
-                ref<engine::IComponent>(g_display.get())}));
+            ref<engine::ComponentMainLoop> started(new engine::ComponentMainLoop(driverComponents()));
             shut_down(e, *started);
             return 0;
         }
@@ -125,10 +129,8 @@ int game_main(AppArgs* /*args*/) {
         init_media();
         ref<Game> game(new Game());
         g_game = game;
-        engine::ComponentList components = {
-            ref<engine::IComponent>(g_engine.get()),      ref<engine::IComponent>(g_inputDriver.get()),
-            ref<engine::IComponent>(g_soundDriver.get()), ref<engine::IComponent>(g_videoDriver.get()),
-            ref<engine::IComponent>(g_display.get()),     ref<engine::IComponent>(game.get())};
+        engine::ComponentList components = driverComponents();
+        components.push_back(ref<engine::IComponent>(game.get()));
         ref<engine::ComponentMainLoop> loop(new engine::ComponentMainLoop(components));
         loop->maxFps = 0.0;
         g_game->reset();
