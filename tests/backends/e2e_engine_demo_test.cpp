@@ -22,6 +22,7 @@
 #include "tests/own_x_server.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
+#include "tests/x_test_needs.h"
 #include "tests/xwd_screenshot.h"
 
 namespace {
@@ -120,16 +121,8 @@ bool sendDeleteWindow(unsigned long window) {
 class E2eEngineDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* name = std::getenv("DISPLAY");
-        Display* d = name && *name ? XOpenDisplay(name) : nullptr;
-        if (!d) {
-            VANTREL_NO_DISPLAY("cannot open DISPLAY");
-        }
-        XCloseDisplay(d);
-        if (run({"xdotool", "version"}) != 0 || run({"xwd", "-help"}) == -1000) {
-            if (::vantrel_test::displayExpected()) FAIL() << "xdotool and xwd are needed (scripts/install-deps)";
-            GTEST_SKIP() << "no xdotool or xwd";
-        }
+        VANTREL_NEED_DISPLAY();
+        VANTREL_NEED_X_TOOLS(true);
     }
     TempDir dir;
 };

@@ -29,6 +29,7 @@
 #include "tests/game/game_process.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
+#include "tests/x_test_needs.h"
 #include "tests/xwd_screenshot.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/io/buffer_streams.h"
@@ -307,10 +308,7 @@ protected:
         }
         // The window goes away while requests may still name it.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        if (run({"xdotool", "version"}) != 0 || run({"xwd", "-help"}) == -1000) {
-            if (vantrel_test::displayExpected()) FAIL() << "xdotool and xwd are needed (scripts/install-deps)";
-            GTEST_SKIP() << "no xdotool or xwd";
-        }
+        VANTREL_NEED_X_TOOLS(true);
         for (const char* needed : {"/vantrel", "/vantrel-data.tdist", "/vantrel-board", "/distdata/misc/grass_tile_128.png"}) {
             ASSERT_TRUE(fs::exists(BUILD + needed)) << BUILD + needed;
         }

@@ -21,6 +21,7 @@
 #include "tests/own_x_server.h"
 #include "tests/run_program.h"
 #include "tests/tlib0/temp_dir.h"
+#include "tests/x_test_needs.h"
 #include "tlib0/cpp/io/std_filesystem.h"
 
 namespace fs = std::filesystem;
@@ -102,20 +103,9 @@ private:
 class E2eSignals : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* name = std::getenv("DISPLAY");
-        Display* d = name && *name ? XOpenDisplay(name) : nullptr;
-        if (!d) {
-            VANTREL_NO_DISPLAY("cannot open DISPLAY");
-        }
-        XCloseDisplay(d);
-        display = name;
-        ProgramRun quiet;
-        quiet.stderrFile = "/dev/null";
-        quiet.stdoutFile = "/dev/null";
-        if (runProgram({"xdotool", "version"}, quiet) != 0) {
-            if (vantrel_test::displayExpected()) FAIL() << "xdotool is needed (scripts/install-deps)";
-            GTEST_SKIP() << "no xdotool";
-        }
+        VANTREL_NEED_DISPLAY();
+        display = std::getenv("DISPLAY");
+        VANTREL_NEED_X_TOOLS(false);
         const std::string archive = BUILD + "/vantrel-data.tdist";
         ASSERT_TRUE(fs::exists(BUILD + "/vantrel")) << BUILD + "/vantrel";
         ASSERT_TRUE(fs::exists(archive)) << archive;

@@ -2,13 +2,12 @@
 // plain files: its one line on the error stream names the archive and why,
 // and the log holds the warning.
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
 
 #include <string>
 
-#include "tests/backends/display_expected.h"
 #include "tests/game/game_process.h"
 #include "tests/tlib0/temp_dir.h"
+#include "tests/x_test_needs.h"
 
 namespace {
 
@@ -29,12 +28,7 @@ std::string lineStartingWith(const std::string& text, const std::string& prefix)
 }  // namespace
 
 TEST(E2eStartupFailure, AMissingFileNamesTheDataArchiveThatCouldNotBeUsed) {
-    const char* name = std::getenv("DISPLAY");
-    Display* display = name && *name ? XOpenDisplay(name) : nullptr;
-    if (!display) {
-        VANTREL_NO_DISPLAY("cannot open DISPLAY");
-    }
-    XCloseDisplay(display);
+    VANTREL_NEED_DISPLAY();
 
     TempDir dir;
     // The game's registry makes the base directory this one too, so that the
