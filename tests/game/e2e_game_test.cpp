@@ -401,14 +401,22 @@ TEST_F(E2eGame, PlaysABoardThroughAndQuitsThenShowsItsMedal) {
         // A press on the ladybug shows its help text and picture in the
         // bar's information frame. The rest of the bar, the buttons and the
         // frame's caption among them, stays as the map showed it with the
-        // panel hidden (once the bar's flash is over).
+        // panel hidden (once the bar's flash is over). A press that came
+        // while the description was still fading is lost, so the press is
+        // made again until the panel shows.
         XwdScreenshot map;
         ASSERT_TRUE(map.load(dir / "map.xwd"));
         game.moveTo(cellX(3), cellY(8));
-        run({"xdotool", "mousedown", "1"});
-        std::this_thread::sleep_for(100ms);
-        run({"xdotool", "mouseup", "1"});
-        failed = game.shotUntil("information", [&](const XwdScreenshot& shot) { return infoPanelFaults(map, shot); });
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            run({"xdotool", "mousedown", "1"});
+            std::this_thread::sleep_for(100ms);
+            run({"xdotool", "mouseup", "1"});
+            failed = game.shotUntil(
+                "information", [&](const XwdScreenshot& shot) { return infoPanelFaults(map, shot); }, 5000);
+            if (failed.empty()) {
+                break;
+            }
+        }
         ASSERT_EQ(failed, "");
         const std::vector<ScriptEvent> script = readScript(FIXTURE + "/solutions/startyard.start1.txt");
         ASSERT_FALSE(script.empty());
