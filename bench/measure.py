@@ -14,6 +14,8 @@ import threading
 import time
 
 REPEATS = 5
+# The board tick's benchmark processes (see board_tick).
+PROCESSES = 3
 MIB = 1024 * 1024
 
 
@@ -159,10 +161,11 @@ TICK_BUDGET = 0.05
 def board_tick(build, work):
     """board-tick: one tick (every update phase) of a board played over the
     null display and null sound through the headless board runner's
-    library, best of several runs, against the tick length. Two boards: the
-    synthetic full board (board-tick-full) and the board with the most
-    pieces of the build's level data (board-tick-shipped, left out while the
-    build has no "distdata/leveldata.txt"); board-tick is the slower."""
+    library, best of several runs in several processes, against the tick
+    length. Two boards: the synthetic full board (board-tick-full) and the
+    board with the most pieces of the build's level data
+    (board-tick-shipped, left out while the build has no
+    "distdata/leveldata.txt"); board-tick is the slower."""
     program = os.path.join(build, "bench", "vantrel-bench-board_tick")
     env = {"VANTREL_BENCH_DATA_ROOT": os.path.abspath(build)}
     level_data = os.path.join(build, "distdata", "leveldata.txt")
@@ -174,7 +177,16 @@ def board_tick(build, work):
     for name, bench in (("board-tick-full", "BM_BoardTick/full"), ("board-tick-shipped", "BM_BoardTick/shipped")):
         if bench.endswith("shipped") and "VANTREL_BENCH_LEVELDATA" not in env:
             continue
-        runs = benchmark_runs(program, bench, env, ["--benchmark_repetitions=%d" % REPEATS])
+        # A few processes of a few repetitions each: one process's tick
+        # stays near one figure, but the figure moves between processes
+        # (by half on the shipped board), so one process is not enough.
+        runs = []
+        for _ in range(PROCESSES):
+            some = benchmark_runs(program, bench, env, ["--benchmark_repetitions=%d" % REPEATS])
+            if some is None:
+                runs = None
+                break
+            runs += some
         if runs is None:
             continue
         best = min(runs, key=lambda b: b["real_time"])
