@@ -18,6 +18,24 @@ std::atomic<unsigned long> gErrorCount{0};
 std::atomic<bool> gConnectionLost{false};
 std::once_flag gInstalled;
 
+// Hands the line to the reporter set in which (read under the lock), or to
+// standard error when none is set or the reporter throws.
+void report(const ErrorReporter& which, const std::string& line) {
+    ErrorReporter reporter;
+    {
+        std::lock_guard<std::mutex> lock(gReporterMutex);
+        reporter = which;
+    }
+    if (reporter) {
+        try {
+            reporter(line);
+            return;
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 int onXError(Display* display, XErrorEvent* error) {
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof(text));
@@ -25,16 +43,7 @@ int onXError(Display* display, XErrorEvent* error) {
     std::snprintf(line, sizeof(line), "X error %d (%s) of request %d.%d on resource 0x%lx", int(error->error_code),
                   text, int(error->request_code), int(error->minor_code), error->resourceid);
     ++gErrorCount;
-    ErrorReporter reporter;
-    {
-        std::lock_guard<std::mutex> lock(gReporterMutex);
-        reporter = gReporter;
-    }
-    if (reporter) {
-        reporter(line);
-    } else {
-        std::fprintf(stderr, "%s\n", line);
-    }
+    report(gReporter, line);
     return 0;
 }
 
@@ -46,21 +55,7 @@ int onXError(Display* display, XErrorEvent* error) {
             pause();
         }
     }
-    const std::string line = connectionLostLine(display ? DisplayString(display) : nullptr);
-    ErrorReporter reporter;
-    {
-        std::lock_guard<std::mutex> lock(gReporterMutex);
-        reporter = gConnectionLostReporter;
-    }
-    if (reporter) {
-        try {
-            reporter(line);
-        } catch (...) {
-            std::fprintf(stderr, "%s\n", line.c_str());
-        }
-    } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    report(gConnectionLostReporter, connectionLostLine(display ? DisplayString(display) : nullptr));
     std::fflush(stderr);
     _exit(X_CONNECTION_LOST_EXIT_STATUS);
 }

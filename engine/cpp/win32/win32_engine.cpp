@@ -91,14 +91,7 @@ void Win32Engine::reset() {
         std::unique_lock<std::mutex> lock(mListenerMutex);
         mListeners.clear();
         // No listener is called from here on: the calls under way end first.
-        mListenerCallEnded.wait(lock, [this] {
-            for (const ListenerCall& call : mListenerCalls) {
-                if (call.thread != std::this_thread::get_id()) {
-                    return false;
-                }
-            }
-            return true;
-        });
+        mListenerCallEnded.wait(lock, [this] { return !calledElsewhere(nullptr); });
     }
     if (mThread && mThread->isRunning()) {
         return;
@@ -352,7 +345,7 @@ bool Win32Engine::callListener(IWindowListener* listener, const Message& m) {
 bool Win32Engine::calledElsewhere(IWindowListener* listener) const {
     const std::thread::id self = std::this_thread::get_id();
     for (const ListenerCall& call : mListenerCalls) {
-        if (call.listener == listener && call.thread != self) {
+        if ((!listener || call.listener == listener) && call.thread != self) {
             return true;
         }
     }

@@ -142,8 +142,8 @@ private:
     // Calls the listener unless it was removed, and counts the call as under
     // way meanwhile; false when it was not called.
     bool callListener(IWindowListener* listener, const platform::window::Message& message);
-    // Whether a call of the listener is under way on another thread than
-    // this one; mListenerMutex held.
+    // Whether a call of the listener (of any, when null) is under way on
+    // another thread than this one; mListenerMutex held.
     bool calledElsewhere(IWindowListener* listener) const;
 
     static Win32Engine* sInstance;

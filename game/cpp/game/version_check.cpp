@@ -135,7 +135,7 @@ std::optional<std::string> readReply(HttpResponse& response, std::string& refusa
 
 // What ended a check, for its closing line.
 std::string failureOf(const Exception& e) {
-    return escapeForLog(formatString("%s: %s", e.getTypeName(), e.getMessage().c_str()));
+    return escapeForLog(e.describeLine(ExceptionLine::WITH_TYPES));
 }
 
 // One check; its outcome in words goes to outcome.

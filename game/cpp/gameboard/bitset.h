@@ -79,14 +79,7 @@ public:
         }
         return n;
     }
-    bool operator==(const Bitset& other) const {
-        for (int w = 0; w < WORDS; ++w) {
-            if (mWords[w] != other.mWords[w]) {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool operator==(const Bitset& other) const = default;
 
 private:
     // Logs the ASSERT "bitIndex<N".

@@ -250,7 +250,7 @@ void GameBoard::clearObjects() {
     for (ref<GameObject>& p : mObjects) {
         p = nullptr;
     }
-    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
+    for (Bitset* set : kindSets()) {
         set->clear();
     }
     for (int i = 0; i < CELLS; ++i) {

@@ -17,6 +17,7 @@
 // pieces and its cursor hold it through plain pointers. Main thread only.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -226,6 +227,12 @@ public:
     // The pieces near a position: the set of the hood's half cell it falls
     // in (an empty set off the grid).
     const Bitset& getHood(const BoardPoint& position) const { return mHood.at(position); }
+    // The collidable pieces of that set, as they are now.
+    Bitset collidableNear(const BoardPoint& position) const {
+        Bitset near;
+        near.intersect(getHood(position), mCollidableSet);
+        return near;
+    }
     const Hood& hood() const { return mHood; }
     void addToHood(const GameObject* piece);
     void removeFromHood(const GameObject* piece);
@@ -392,6 +399,10 @@ private:
 
     // The list of phase key, made when the first observer comes.
     PhaseObservers& updatePhase(int key);
+    // Every kind set.
+    std::array<Bitset*, 6> kindSets() {
+        return {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet};
+    }
     void registerBoardPhases();
     void clearObjects();
     void shuffleColours();
@@ -412,6 +423,8 @@ private:
     void globalFixupH();
     void fixupAllY();
     void fixupAllX();
+    template <bool alongY>
+    void fixupAll();
     void checkComboTiles();
     void rehoodMobiles();
     void playQueuedSounds();

@@ -43,7 +43,7 @@ void GameBoard::initHood() {
 }
 
 void GameBoard::leaveKindSets(int index) {
-    for (Bitset* set : {&mDrawableSet, &mCollidableSet, &mMobileSet, &mTurningSet, &mComboTileSet, &mBeeSet}) {
+    for (Bitset* set : kindSets()) {
         set->set(index, false);
     }
 }

@@ -352,30 +352,27 @@ void GameBoard::resolveY(GameObject* m) { AxisResolver<true>(*this).resolve(m); 
 
 void GameBoard::resolveX(GameObject* m) { AxisResolver<false>(*this).resolve(m); }
 
-// Fix-up pass along y (fixupAllX is the same along x): the moving
-// collidable pieces' fix-up and side levels, the resolution of each, then
-// PUSHED cleared.
-void GameBoard::fixupAllY() {
+// Fix-up pass along y (alongY) or x: the moving collidable pieces' fix-up
+// and side levels, the resolution of each, then PUSHED cleared.
+template <bool alongY>
+void GameBoard::fixupAll() {
     Bitset s;
     s.intersect(mCollidableSet, mMobileSet);
     forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupY();
+        if constexpr (alongY) {
+            mObjects[i]->fixupY();
+        } else {
+            mObjects[i]->fixupX();
+        }
         mObjects[i]->resetSideLevels();
     });
-    forEachIndex(s, [this](int i) { resolveY(mObjects[i].get()); });
+    forEachIndex(s, [this](int i) { AxisResolver<alongY>(*this).resolve(mObjects[i].get()); });
     forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
 }
 
-void GameBoard::fixupAllX() {
-    Bitset s;
-    s.intersect(mCollidableSet, mMobileSet);
-    forEachIndex(s, [this](int i) {
-        mObjects[i]->fixupX();
-        mObjects[i]->resetSideLevels();
-    });
-    forEachIndex(s, [this](int i) { resolveX(mObjects[i].get()); });
-    forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
-}
+void GameBoard::fixupAllY() { fixupAll<true>(); }
+
+void GameBoard::fixupAllX() { fixupAll<false>(); }
 
 void GameBoard::checkComboTiles() {
     if (!mComboTileSet.any()) {

@@ -57,7 +57,6 @@ private:
     // far off the board.
     struct Footprint {
         int x0, x1, y0, y1;
-        bool operator==(const Footprint&) const = default;
     };
     static Footprint footprint(const BoardPoint& p);
     void mark(int index, const BoardPoint& p, bool value);

@@ -291,8 +291,7 @@ bool GameObject::isBlockedLocal(int direction, int level, bool report) {
     // The collidable pieces of the hood as they are when the walk begins (a
     // blocker's report may change the board). The piece itself is among
     // them but never in its own way.
-    Bitset near;
-    near.intersect(mBoard->getHood(mPosition), mBoard->mCollidableSet);
+    const Bitset near = mBoard->collidableNear(mPosition);
     for (int i = near.findNext(0); i != -1; i = near.findNext(i + 1)) {
         GameObject* p = mBoard->mObjects[i].get();
         if (p && p->isInWay(*this, direction) && p->blocks(level, direction, this, report)) {

@@ -39,20 +39,13 @@ void Item::attachItem() {
     o->mMatchable = true;
 }
 
-// The colour rule's candidates: the collidable pieces of the owner's hood,
-// taken once before a walk.
-Bitset Item::neighbours() const {
-    Bitset near;
-    near.intersect(mOwner->mBoard->getHood(mOwner->mPosition), mOwner->mBoard->mCollidableSet);
-    return near;
-}
-
 void Item::checkColorMatch() {
     MediaObject* o = mOwner;
     if (o->mItemState != ITEM_ALIVE || o->mGonnaDieThisFrameFromKiller || o->mGonnaDieThisFrameFromColor) {
         return;
     }
-    const Bitset candidates = neighbours();
+    // The colour rule's candidates, taken once before the walk.
+    const Bitset candidates = o->mBoard->collidableNear(o->mPosition);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = o->mBoard->mObjects[i].get();
         if (!isColourPartner(p, false)) {
@@ -130,7 +123,8 @@ bool Item::isColourPartner(GameObject* p, bool forPropagation) const {
 void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
-    const Bitset candidates = neighbours();
+    // The colour rule's candidates, taken once before the walk.
+    const Bitset candidates = o->mBoard->collidableNear(o->mPosition);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!isColourPartner(p, true) || !oneCellApart(o, p)) {
@@ -241,12 +235,10 @@ bool Item::isDyingForPicture() const {
 }
 
 void Item::setFrameTexture(const ref<engine::video::ITexture>& texture) {
-    MediaObject* o = mOwner;
-    if (!o || !o->mShader || !o->mShader->target || !g_media || !texture) {
-        return;
+    if (mOwner && texture) {
+        mOwner->overrideTemplate(TemplateParam::OBJECT_TEXTURE,
+                                 ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get()))));
     }
-    o->mShader->target->overrider->setOverride(g_media->mTemplateParams[TemplateParam::OBJECT_TEXTURE],
-                                                ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get()))));
 }
 
 }  // namespace tovak::vantrel

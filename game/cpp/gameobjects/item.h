@@ -53,8 +53,6 @@ private:
     static Item* itemOf(GameObject* piece);
     bool isColourPartner(GameObject* p, bool forPropagation) const;
     static bool oneCellApart(const GameObject* a, const GameObject* b);
-    // The collidable pieces of the owner's hood (the owner among them).
-    Bitset neighbours() const;
 };
 
 }  // namespace tovak::vantrel

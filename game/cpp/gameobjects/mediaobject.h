@@ -50,6 +50,9 @@ public:
     void startMove(const BoardPoint& positionTo, const BoardPoint& positionFrom);
     float computeRotation() const;
     void setTurnAngle(float angle);
+    // The piece's parameter replaces the catalogue's template parameter of
+    // that index on mShader (when there are both).
+    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter);
 
     // A new instance of the catalogue's picture shader for the piece's
     // permuted type code (null when the catalogue has none).
@@ -74,11 +77,6 @@ public:
     int32_t mTargetFrame;
     float mFrameRate;
     float mLastFrameTime;
-
-private:
-    // The piece's parameter replaces the catalogue's template parameter of
-    // that index on mShader (when there are both).
-    void overrideTemplate(int templateIndex, const ref<engine::video::shader::ShaderParameter>& parameter);
 };
 
 // Whether a type code is an item's (its square shows the whole texture).

@@ -33,8 +33,7 @@ void forEachCrossingPiece(GameObject& tile, F visit) {
         return;
     }
     GameBoard* board = tile.mBoard;
-    Bitset crossing;
-    crossing.intersect(board->getHood(tile.mPosition), board->mCollidableSet);
+    const Bitset crossing = board->collidableNear(tile.mPosition);
     for (int i = crossing.findNext(0); i != -1; i = crossing.findNext(i + 1)) {
         GameObject* piece = board->mObjects[i].get();
         if (piece && piece != &tile && tile.passesOver(*piece)) {

@@ -118,14 +118,7 @@ const io::IFileSystem* gUnreadRecordsIn = nullptr;
 // but a missing or an empty file. When that cannot be told, it may.
 bool mayHoldRecords(io::IFileSystem* fs, const io::tepath& path) {
     try {
-        if (!fs->exists(path)) {
-            return false;
-        }
-    } catch (const Exception&) {
-        return true;
-    }
-    try {
-        return !(fs->isFile(path) && fs->getSize(path) == 0);
+        return fs->exists(path) && !(fs->isFile(path) && fs->getSize(path) == 0);
     } catch (const Exception&) {
         return true;
     }

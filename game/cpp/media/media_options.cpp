@@ -8,7 +8,6 @@
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/io/tepath.h"
 #include "tlib0/cpp/log.h"
-#include "tlib0/cpp/util.h"
 
 namespace tovak::vantrel {
 
@@ -24,7 +23,7 @@ void loadOptionBits(Media& media) {
         }
         // None yet (a first start): the defaults are written.
     } catch (const Exception& e) {
-        failure = formatString("%s: %s", e.getTypeName(), e.getMessage().c_str());
+        failure = e.describeLine(ExceptionLine::WITH_TYPES);
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
