@@ -182,6 +182,22 @@ ssize_t writeFile(int fd, const void* buffer, size_t length) {
     return n;
 }
 
+bool writeAll(int fd, const void* buffer, size_t length) {
+    const char* data = static_cast<const char*>(buffer);
+    while (length > 0) {
+        const ssize_t n = writeFile(fd, data, length);
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
 int64_t seekFile(int fd, int64_t offset, int whence) { return int64_t(::lseek(fd, off_t(offset), whence)); }
 
 bool closeFile(int fd) {

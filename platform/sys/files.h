@@ -45,6 +45,9 @@ int openFile(const char* path, int flags, mode_t mode);
 // read(2)/write(2) retried on EINTR; -1 on failure.
 ssize_t readFile(int fd, void* buffer, size_t length);
 ssize_t writeFile(int fd, const void* buffer, size_t length);
+// writeFile until every byte is written; false on failure, a write that
+// takes no byte failing with ENOSPC.
+bool writeAll(int fd, const void* buffer, size_t length);
 int64_t seekFile(int fd, int64_t offset, int whence);
 bool closeFile(int fd);
 

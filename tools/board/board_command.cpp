@@ -13,6 +13,7 @@
 
 #include "game/cpp/io/completion_data.h"
 #include "game/cpp/io/level_text.h"
+#include "platform/sys/files.h"
 #include "tlib0/cpp/buffer.h"
 #include "tlib0/cpp/io/buffer_streams.h"
 #include "tlib0/cpp/util.h"
@@ -348,7 +349,7 @@ void writeFileIfChanged(const std::string& path, const std::string& text) {
         // Not there or not readable: written below, or the reason said there.
     }
     const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = platform::sys::openFile(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         throw io::IOException(formatString("cannot write '%s': %s", temporary.c_str(), std::strerror(errno)));
     }
@@ -356,18 +357,10 @@ void writeFileIfChanged(const std::string& path, const std::string& text) {
         ::unlink(temporary.c_str());
         throw io::IOException(formatString("cannot write '%s': %s", path.c_str(), std::strerror(error)));
     };
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            failed(error);
-        }
-        done += size_t(n);
+    if (!platform::sys::writeAll(fd, text.data(), text.size())) {
+        const int error = errno;
+        ::close(fd);
+        failed(error);
     }
     if (::close(fd) != 0) {
         failed(errno);
@@ -471,7 +464,7 @@ int gold(const std::vector<std::string>& args, std::ostream& out) {
 
 std::string readWholeFile(const std::string& path) {
     auto failure = [&](int error) { return formatString("cannot read '%s': %s", path.c_str(), std::strerror(error)); };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::sys::openFile(path.c_str(), O_RDONLY, 0);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -487,10 +480,7 @@ std::string readWholeFile(const std::string& path) {
     std::string text;
     char piece[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = platform::sys::readFile(fd, piece, sizeof piece);
         if (n < 0) {
             const int error = errno;
             ::close(fd);

@@ -478,11 +478,9 @@ std::vector<LevelProblem> checkLevelText(const std::string& text, const std::opt
                             (parts.size() == 3 && parts[1] != "boardLayout" && parts[2] == "boardText");
         if (isText && pieces.size() == 2) {
             const std::string value = trim(pieces[1], " \t\r\n");
-            const bool opens = !value.empty() && value.front() == '"';
-            const bool closes = value.size() >= 2 && value.back() == '"';
-            if (!opens || !closes) {
-                problem(key + ": a text without its " +
-                        (opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks"));
+            const std::string missing = missingQuotationMarks(value);
+            if (!missing.empty()) {
+                problem(key + ": a text without its " + missing);
                 continue;
             }
             const std::string fault = textCharacterFault(value.substr(1, value.size() - 2));

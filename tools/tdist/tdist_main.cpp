@@ -41,6 +41,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/sys/files.h"
 #include "tlib0/cpp/exception.h"
 #include "tlib0/cpp/hash_tdist.h"
 #include "tlib0/cpp/io/std_filesystem.h"
@@ -358,16 +359,8 @@ mode_t newFileMode() {
 
 // Writes all the bytes to the descriptor; a failure names the destination.
 void writeAll(int fd, const char* data, size_t size, const std::string& destination) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            fail("cannot write '%s': %s", destination.c_str(), systemError(n < 0 ? errno : ENOSPC).c_str());
-        }
-        data += n;
-        size -= size_t(n);
+    if (!platform::sys::writeAll(fd, data, size)) {
+        fail("cannot write '%s': %s", destination.c_str(), systemError(errno).c_str());
     }
 }
 

@@ -19,18 +19,30 @@ bool enclosedIn(const std::string& value, char open, char close) {
 
 std::string inner(const std::string& value) { return value.substr(1, value.size() - 2); }
 
+}  // namespace
+
+std::string missingQuotationMarks(const std::string& value) {
+    if (enclosedIn(value, '"', '"')) {
+        return std::string();
+    }
+    const bool opens = !value.empty() && value.front() == '"';
+    const bool closes = value.size() >= 2 && value.back() == '"';
+    return opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks";
+}
+
+namespace {
+
 // A quoted text without its quotation marks. A quotation mark that is not
 // there is not dropped: a text without its closing one (or its opening one)
 // is taken to the end (from the start) of the value, with a warning.
 std::string parseText(const std::string& value) {
-    if (enclosedIn(value, '"', '"')) {
+    const std::string missing = missingQuotationMarks(value);
+    if (missing.empty()) {
         return inner(value);
     }
+    TE_LOG(WARN)("leveltext text without its %s: %s", missing.c_str(), escapeForLog(value).c_str());
     const bool opens = !value.empty() && value.front() == '"';
     const bool closes = value.size() >= 2 && value.back() == '"';
-    TE_LOG(WARN)("leveltext text without its %s: %s",
-                 opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks",
-                 escapeForLog(value).c_str());
     return value.substr(opens ? 1 : 0, value.size() - (opens ? 1 : 0) - (closes ? 1 : 0));
 }
 

@@ -36,6 +36,11 @@ std::list<BoardConnection> parseConnections(const std::string& value);
 // InvalidArgumentException "Invalid boardTiles text: %s".
 std::vector<std::string> parseTiles(const std::string& value);
 
+// What a text value lacks of its quotation marks: empty when it stands
+// between two, else "closing quotation mark", "opening quotation mark" or
+// "quotation marks".
+std::string missingQuotationMarks(const std::string& value);
+
 // The number of cells of a board: 15 rows of 15.
 constexpr size_t BOARD_TILE_COUNT = 225;
 
