@@ -57,16 +57,14 @@ void MobileObject::attach(GameBoard* board, const BoardPoint& position) {
 float& MobileObject::horizontalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.x : p.y; }
 float& MobileObject::verticalCoordinate(BoardPoint& p) const { return verticalIsY() ? p.y : p.x; }
 
+// The step along the screen's vertical (horizontal) axis; a board with no
+// orientation 0..3 steps nothing.
 void MobileObject::updateV() {
     if (mMobility & STOPS_V) {
         checkForAlignedStopV();
     }
-    switch (mBoard->mOrientation) {
-        case 0:
-        case 1: mPosition.y += mVelocity.y; break;
-        case 2:
-        case 3: mPosition.x += mVelocity.x; break;
-        default: break;
+    if (hasOrientation()) {
+        verticalCoordinate(mPosition) += verticalCoordinate(mVelocity);
     }
     if (mMobility & SNAPS_V) {
         snapV();
@@ -77,12 +75,8 @@ void MobileObject::updateH() {
     if (mMobility & STOPS_H) {
         checkForAlignedStopH();
     }
-    switch (mBoard->mOrientation) {
-        case 0:
-        case 1: mPosition.x += mVelocity.x; break;
-        case 2:
-        case 3: mPosition.y += mVelocity.y; break;
-        default: break;
+    if (hasOrientation()) {
+        horizontalCoordinate(mPosition) += horizontalCoordinate(mVelocity);
     }
     if (mMobility & SNAPS_H) {
         snapH();

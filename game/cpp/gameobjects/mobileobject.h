@@ -48,6 +48,8 @@ public:
     // The board coordinate on the screen's horizontal / vertical axis.
     float& horizontalCoordinate(BoardPoint& p) const;
     float& verticalCoordinate(BoardPoint& p) const;
+    // Whether the board stands at one of its orientations 0..3.
+    bool hasOrientation() const { return unsigned(mBoard->mOrientation) < 4u; }
     // Whether the screen's vertical axis is board y (orientation 0 or 1).
     bool verticalIsY() const {
         const int o = mBoard->mOrientation;
