@@ -3,6 +3,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/cpp/video/gl_video/gl_render_state.h"
 #include "tests/backends/gl_display_fixture.h"
 
@@ -259,6 +261,32 @@ TEST_F(GlRenderState, SamplerStatesAreKeptPerTexture) {
         EXPECT_EQ(GL_LINEAR, v);
     }
     glDeleteTextures(2, names);
+}
+
+// A texture made straight after a reset, before anything selected a unit,
+// is known with the filter its upload gave it: a pass asking for GL's
+// default minification filter (which a single level cannot satisfy) gets
+// it, and the quad draws untextured, as from an incomplete texture.
+TEST_F(GlRenderState, TextureMadeBeforeAnyUnitWasSelectedTakesThePassFilter) {
+    ref<Image> image(new Image(2, 2, PixelFormat::RGB));
+    const uint8_t red[] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+    std::memcpy(image->pixels, red, sizeof(red));
+    ref<ITexture> texture = display->createTexture(image, 0);
+    display->setDefaultRenderStateSet(ref<RenderStateSet>());
+    ref<Pass> pass = colourPass(1, 1, 1);
+    pass->renderStates->setValue(RenderStateId::SAMPLER0_MIN_FILTER,
+                                 ShaderValue(TextureMinFilter::NEAREST_MIPMAP_LINEAR));
+    pass->textures[0] = ref<ShaderParameter>(new ShaderParameter(ShaderValue(texture.get())));
+    ref<ISimple3DPrimitive> q = quad(-1, -1, 1, 1, 0, shaderOf({pass}));
+    display->setVideoRoot(ref<IVideoRoot>(rootOf({ref<IEntity>(q.get())}).get()));
+    display->update();
+    if (display->hasMultitexture()) {
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(GL_NEAREST_MIPMAP_LINEAR, filter);
+    EXPECT_PIXEL(32, 32, 255, 255, 255);
 }
 
 TEST_F(GlRenderState, FailingParameterKeepsTheDefaultAndTheFrameGoesOn) {

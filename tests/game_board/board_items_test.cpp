@@ -2,6 +2,8 @@
 // and the ladybug's pull.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/cpp/gameobjects/fallingitem.h"
 #include "game/cpp/gameobjects/normalitem.h"
 #include "tests/game_board/board_fixture.h"
@@ -141,6 +143,53 @@ TEST_F(BoardItems, FreezingHalfwayHoldsTheDeath) {
     b.togglePause();
     f.step(16);
     EXPECT_EQ(b.mItemsLeft, 0);
+}
+
+// Dying is started again every tick the item is still on the board: a
+// caterpillar whose heading fix-up lowered its levels stands at 1000 again
+// before the next drag test, so the ant below cannot push it.
+TEST_F(BoardItems, ADyingCaterpillarStaysUnpushable) {
+    BoardFixture f;
+    BoardSession& s = f.start({".......CC", ".......A", "", "", "", ""}, PlayOptions(),
+                              {{'C', "stupid_item_3"}, {'A', "free_item_0"}});
+    GameBoard& b = f.board();
+    GameObject* ant = f.at(7, 4);
+    ASSERT_TRUE(ant);
+    s.target(7, 4);
+    f.step(2);
+    s.press();
+    f.step();
+    s.target(7, 9);
+    const int frames = f.stepUntil([&] { return b.mItemsLeft == 1; }, 40);
+    EXPECT_EQ(b.mTicks, 20);
+    EXPECT_LT(frames, 40);
+    EXPECT_FLOAT_EQ(ant->mPosition.x, 7.0f);
+    EXPECT_FLOAT_EQ(ant->mPosition.y, 4.0f);
+    EXPECT_EQ(b.mMoves, 0);
+}
+
+// The death's length follows the tick length: with the speed-up held from
+// just after the mark, the item goes after a quarter of a second, and by
+// then its picture has turned and swollen as a full death's does.
+TEST_F(BoardItems, ASpedUpDeathStillSpinsAndSwells) {
+    BoardFixture f;
+    BoardSession& s = f.start({"55", "##"});
+    GameBoard& b = f.board();
+    f.step(2);  // the mark in tick 1
+    GameObject* bug = f.piece(0);
+    ASSERT_EQ(bug->mItemState, ITEM_DYING);
+    const float markClock = bug->mClock;
+    s.button1(true);
+    float largestScale = 0.0f;
+    f.stepUntil([&] {
+        if (b.mItemsLeft > 0) {
+            largestScale = std::max(largestScale, bug->mScale);
+        }
+        return b.mItemsLeft == 0;
+    }, 40);
+    ASSERT_EQ(b.mItemsLeft, 0);
+    EXPECT_LT(float(GameBoard::now()) - markClock, 0.3f);
+    EXPECT_GT(largestScale, 2.0f);
 }
 
 TEST_F(BoardItems, CockroachPictureFollowsItsSupport) {

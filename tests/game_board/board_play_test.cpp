@@ -40,6 +40,25 @@ protected:
     static std::string textDialog(GameBoard& b) { return b.mTextDialog ? b.mTextDialog->mText->getText() : ""; }
 };
 
+// Every press of a pause key in a frame toggles the pause: two presses in
+// one frame leave the board running.
+TEST_F(BoardPlay, EachPausePressInAFrameCounts) {
+    for (const char* key : {"pause", "p"}) {
+        for (int presses : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(key) + " x" + std::to_string(presses));
+            BoardFixture f;
+            BoardSession& s = f.start({"a..", "#.."});
+            f.step(3);
+            for (int i = 0; i < presses; ++i) {
+                s.key(key, true);
+                s.key(key, false);
+            }
+            f.step();
+            EXPECT_EQ(f.board().mPaused, presses % 2 == 1);
+        }
+    }
+}
+
 TEST_F(BoardPlay, VictoryHalfASecondAfterTheLastItemAndOnlyOnce) {
     BoardFixture f;
     BoardSession& s = f.start(AT_ONCE);

@@ -34,15 +34,15 @@ const char* const ANONYMOUS = "Anonymous";
 
 float ease(float s) { return (std::cos((1.0f - s) * PI_F) + 1.0f) * 0.5f; }
 
-// Drains a listener; true when a press (value > 0) was among its events.
-bool drainPresses(Listener* l) {
-    bool pressed = false;
+// Drains a listener; the number of presses (value > 0) among its events.
+int drainPresses(Listener* l) {
+    int presses = 0;
     if (l) {
         while (engine::input::InputEvent* e = l->popEvent()) {
-            pressed = pressed || e->value > 0.0f;
+            presses += e->value > 0.0f ? 1 : 0;
         }
     }
-    return pressed;
+    return presses;
 }
 
 }  // namespace
@@ -54,18 +54,21 @@ void GameBoard::ensureClickListener() {
 }
 
 void GameBoard::handleCommandKeys() {
+    // Every press acts: "pause" pressed twice in one frame leaves the board
+    // as it was. (A second abandon or restart in the frame finds the fade
+    // already running and does nothing.)
     const bool allowed = !(mFlags & MODAL) && !(mFlags & OPTION_IGNORE_KEYBOARD);
-    if (drainPresses(mListeners[BoardInput::ESC].get()) && allowed) {
+    for (int n = drainPresses(mListeners[BoardInput::ESC].get()); n > 0 && allowed; --n) {
         abandon();
     }
-    if (drainPresses(mListeners[BoardInput::PAUSE].get()) && allowed) {
+    for (int n = drainPresses(mListeners[BoardInput::PAUSE].get()); n > 0 && allowed; --n) {
         togglePause();
     }
     // The letters can be typed during the name entry.
-    if (drainPresses(mListeners[BoardInput::P].get()) && allowed && !mNameEntryActive) {
+    for (int n = drainPresses(mListeners[BoardInput::P].get()); n > 0 && allowed && !mNameEntryActive; --n) {
         togglePause();
     }
-    if (drainPresses(mListeners[BoardInput::R].get()) && allowed && !mNameEntryActive) {
+    for (int n = drainPresses(mListeners[BoardInput::R].get()); n > 0 && allowed && !mNameEntryActive; --n) {
         restart();
     }
 }

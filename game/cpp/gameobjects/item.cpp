@@ -177,11 +177,11 @@ bool Item::crossedMatch(GameObject* p) {
 
 void Item::startDying() {
     MediaObject* o = mOwner;
-    if (!o->mGonnaDieThisFrameFromKiller && !o->mGonnaDieThisFrameFromColor) {
-        return;
-    }
-    // The flags stay set; a piece already dying or dead is not started again.
-    if (o->mItemState != ITEM_ALIVE) {
+    // The flags stay set, so this runs again every tick until the item has
+    // left the board: its levels are put back to 1000 after whatever a
+    // heading fix-up made of them, and the dying time follows the current
+    // tick length.
+    if (!o->isOnBoard() || (!o->mGonnaDieThisFrameFromKiller && !o->mGonnaDieThisFrameFromColor)) {
         return;
     }
     o->mItemState = ITEM_DYING;

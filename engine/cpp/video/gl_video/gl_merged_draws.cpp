@@ -208,7 +208,7 @@ void GLVideoDisplay::drawMerged() {
     if (textureMatrixKnown) {
         std::memcpy(textureMatrix, mGL.knownTextureMatrix(0), sizeof(textureMatrix));
     }
-    const int active = mGL.knownActiveTexture();
+    const int active = mGL.activeTextureUnit();
     const uint32_t matrixMode = mGL.knownMatrixMode();
     float colour[4];
     const bool colourKnown = mGL.knownColour() != nullptr;

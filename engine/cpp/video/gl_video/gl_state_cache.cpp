@@ -252,10 +252,32 @@ void GLStateCache::bindTexture(uint32_t name) {
     }
 }
 
+GLStateCache::Unit* GLStateCache::activeUnit() {
+    if (mActive < 0) {
+        // Read once after a forget; known from then on. A unit beyond the
+        // ones held stays unknown: nothing done there changes a unit held.
+        GLint active = GL_TEXTURE0_ARB;
+        glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+        const int unit = active - GLint(GL_TEXTURE0_ARB);
+        if (unit >= 0 && unit < UNITS) {
+            mActive = unit;
+        }
+    }
+    return mActive < 0 ? nullptr : &mUnits[mActive];
+}
+
+int GLStateCache::activeTextureUnit() {
+    activeUnit();
+    return mActive;
+}
+
 GLStateCache::TextureParams* GLStateCache::boundParams() {
     Unit* unit = activeUnit();
     if (!unit) {
-        return nullptr;
+        // The parameters are the bound texture's whichever unit holds it.
+        GLint name = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return &mTextures[uint32_t(name)];
     }
     if (!unit->bindingKnown) {
         // Read once; the unit's texture is then known until it is bound

@@ -9,7 +9,11 @@
 //
 // A value is either known (the one the cache last set or read back) or
 // unknown; an unknown value is always set, and a value that the GL was
-// asked to take is known from then on. forget makes everything unknown:
+// asked to take is known from then on. The active unit and a unit's
+// binding are read back when a call needs them, so that a texture's
+// parameters are always recorded against the texture they went to, also
+// for a texture made before anything selected a unit. forget makes
+// everything unknown:
 // after a reset, a new context, or anything that changes the GL state
 // behind the display's back.
 #pragma once
@@ -65,8 +69,9 @@ public:
         return mUnits[unit].textureMatrix.known ? mUnits[unit].textureMatrix.v : nullptr;
     }
     int texture2DState(int unit) const { return mUnits[unit].texture2D; }
-    // The active unit (-1 unknown) and matrix mode (0 unknown).
-    int knownActiveTexture() const { return mActive; }
+    // The active unit, read back from the GL while unknown (-1 when it is
+    // none of the units held), and the matrix mode (0 unknown).
+    int activeTextureUnit();
     uint32_t knownMatrixMode() const { return mMatrixMode; }
 
     // Switches GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND, GL_CULL_FACE and
@@ -134,10 +139,11 @@ private:
     };
     enum Cap { DEPTH_TEST, ALPHA_TEST, BLEND, CULL_FACE, POLYGON_SMOOTH, CAPS };
 
-    Unit* activeUnit() { return mActive < 0 ? nullptr : &mUnits[mActive]; }
+    // The active unit, read back from the GL while unknown; null when the
+    // GL's active unit is none of the units held.
+    Unit* activeUnit();
     // The parameters of the texture bound to the active unit (the binding
-    // read back from the GL while unknown); null while the active unit is
-    // unknown.
+    // read back from the GL while unknown).
     TextureParams* boundParams();
     // Both blend factors from the GL while unknown.
     void readBlend();
