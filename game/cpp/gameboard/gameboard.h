@@ -421,8 +421,6 @@ private:
     void moveMobilesH();
     void globalFixupV();
     void globalFixupH();
-    void fixupAllY();
-    void fixupAllX();
     template <bool alongY>
     void fixupAll();
     void checkComboTiles();

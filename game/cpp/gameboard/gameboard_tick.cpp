@@ -183,9 +183,9 @@ void GameBoard::moveMobilesH() {
 void GameBoard::globalFixupV() {
     switch (mOrientation) {
         case 0:
-        case 1: fixupAllY(); break;
+        case 1: fixupAll<true>(); break;
         case 2:
-        case 3: fixupAllX(); break;
+        case 3: fixupAll<false>(); break;
         default: TE_NOTREACHED("Invalid orientation in update_GLOBAL_FIXUP_V");
     }
 }
@@ -193,9 +193,9 @@ void GameBoard::globalFixupV() {
 void GameBoard::globalFixupH() {
     switch (mOrientation) {
         case 0:
-        case 1: fixupAllX(); break;
+        case 1: fixupAll<false>(); break;
         case 2:
-        case 3: fixupAllY(); break;
+        case 3: fixupAll<true>(); break;
         default: TE_NOTREACHED("Invalid orientation in update_GLOBAL_FIXUP_H");
     }
 }
@@ -369,10 +369,6 @@ void GameBoard::fixupAll() {
     forEachIndex(s, [this](int i) { AxisResolver<alongY>(*this).resolve(mObjects[i].get()); });
     forEachIndex(s, [this](int i) { mObjects[i]->mFlags &= ~GameObject::PUSHED; });
 }
-
-void GameBoard::fixupAllY() { fixupAll<true>(); }
-
-void GameBoard::fixupAllX() { fixupAll<false>(); }
 
 void GameBoard::checkComboTiles() {
     if (!mComboTileSet.any()) {

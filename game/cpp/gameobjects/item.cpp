@@ -124,7 +124,7 @@ void Item::propagateMatch() {
     MediaObject* o = mOwner;
     GameBoard* board = o->mBoard;
     // The colour rule's candidates, taken once before the walk.
-    const Bitset candidates = o->mBoard->collidableNear(o->mPosition);
+    const Bitset candidates = board->collidableNear(o->mPosition);
     for (int i = candidates.findNext(0); i != -1; i = candidates.findNext(i + 1)) {
         GameObject* p = board->mObjects[i].get();
         if (!isColourPartner(p, true) || !oneCellApart(o, p)) {

@@ -19,15 +19,22 @@ bool enclosedIn(const std::string& value, char open, char close) {
 
 std::string inner(const std::string& value) { return value.substr(1, value.size() - 2); }
 
+// Whether a value starts with a quotation mark, and whether it ends with
+// another one.
+struct QuotationMarks {
+    bool opens, closes;
+    explicit QuotationMarks(const std::string& value)
+        : opens(!value.empty() && value.front() == '"'), closes(value.size() >= 2 && value.back() == '"') {}
+};
+
 }  // namespace
 
 std::string missingQuotationMarks(const std::string& value) {
-    if (enclosedIn(value, '"', '"')) {
+    const QuotationMarks marks(value);
+    if (marks.opens && marks.closes) {
         return std::string();
     }
-    const bool opens = !value.empty() && value.front() == '"';
-    const bool closes = value.size() >= 2 && value.back() == '"';
-    return opens ? "closing quotation mark" : closes ? "opening quotation mark" : "quotation marks";
+    return marks.opens ? "closing quotation mark" : marks.closes ? "opening quotation mark" : "quotation marks";
 }
 
 namespace {
@@ -41,9 +48,8 @@ std::string parseText(const std::string& value) {
         return inner(value);
     }
     TE_LOG(WARN)("leveltext text without its %s: %s", missing.c_str(), escapeForLog(value).c_str());
-    const bool opens = !value.empty() && value.front() == '"';
-    const bool closes = value.size() >= 2 && value.back() == '"';
-    return value.substr(opens ? 1 : 0, value.size() - (opens ? 1 : 0) - (closes ? 1 : 0));
+    const QuotationMarks marks(value);
+    return value.substr(marks.opens ? 1 : 0, value.size() - (marks.opens ? 1 : 0) - (marks.closes ? 1 : 0));
 }
 
 float parseNumber(const std::string& value) { return float(atof(value.c_str())); }
