@@ -33,6 +33,20 @@ endfunction()
 # are "unit".
 include(GoogleTest)
 find_package(GTest REQUIRED)
+
+# Whether the compile flags of this build carry debug information, so that
+# captured stacks can name source files and lines (VANTREL_LINE_INFO, 1 or 0,
+# in every test executable). The last -g option of the flags decides; -g0
+# turns it off.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" vantrel_build_type)
+string(REGEX MATCHALL "(^| )-g[^ ]*" vantrel_debug_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${vantrel_build_type}}")
+set(VANTREL_LINE_INFO 0)
+if(vantrel_debug_flags)
+  list(GET vantrel_debug_flags -1 vantrel_last_debug_flag)
+  if(NOT vantrel_last_debug_flag MATCHES "-g0$")
+    set(VANTREL_LINE_INFO 1)
+  endif()
+endif()
 function(vantrel_test_executable name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
@@ -42,7 +56,8 @@ function(vantrel_test_executable name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    VANTREL_LINE_INFO=${VANTREL_LINE_INFO})
   gtest_discover_tests(${name}
     TEST_FILTER "-Gl*:E2e*:Replay*"
     PROPERTIES LABELS unit TIMEOUT 300

@@ -155,12 +155,19 @@ int throwsException(AppArgs*) { throw io::IOException("cannot open tdist", io::F
 int throwsStd(AppArgs*) { throw std::runtime_error("bad thing"); }
 int throwsInt(AppArgs*) { throw 5; }
 
+// Points the user settings at a file in dir that names dir/base as the base
+// directory; the file is readable by every user.
+void setBaseDirIn(const TempDir& dir) {
+    dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + (dir / "base") + "\"\n");
+    ::chmod((dir / "registry").c_str(), 0644);
+    setenv("VANTREL_REGISTRY_USER", (dir / "registry").c_str(), 1);
+}
+
 // Runs the runner in a child process (the base directory is set once per
 // process) and exits with 0 when its result and log are as expected.
 void runAndCheck(RealMainFunction f, int expected, const char* logged) {
     TempDir dir;
-    dir.write("registry", "[SOFTWARE\\TovakStudios]\n\"tovak_basedir\"=\"" + (dir / "base") + "\"\n");
-    setenv("VANTREL_REGISTRY_USER", (dir / "registry").c_str(), 1);
+    setBaseDirIn(dir);
     WorkingDirectory cwd(dir.path());
     AppInfo info;
     info.name = "vantrel";
@@ -192,10 +199,15 @@ namespace {
 
 // Child process: the runner in a working directory that cannot be listed
 // (no read permission; root, whom permissions do not stop, first becomes
-// nobody) reports why and returns -1.
+// nobody) reports why and returns -1. Its settings and base directory lie
+// beside that directory, open to every user, so that the listing is the one
+// step that fails wherever the checkout sits and whoever may enter it.
 void runInUnreadableDirectory() {
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
+    ::mkdir((dir / "base").c_str(), 0777);
+    ::chmod((dir / "base").c_str(), 0777);
+    setBaseDirIn(dir);
     ::mkdir((dir / "closed").c_str(), 0300);
     WorkingDirectory cwd(dir / "closed");
     if (::geteuid() == 0 && ::setuid(65534) != 0) {

@@ -71,9 +71,12 @@ TEST(Exception, PrintsCauseChainWithOwnFrames) {
     ASSERT_NE(outer, std::string::npos) << causeFrames;
     ASSERT_NE(inner, std::string::npos) << causeFrames;
     EXPECT_LT(outer, inner);
-    // Frames of this program carry their source file and line.
-    EXPECT_NE(causeFrames.find("    at vantrelTestRaiseCause() (/"), std::string::npos) << causeFrames;
-    EXPECT_NE(causeFrames.find("exception_test.cpp:"), std::string::npos) << causeFrames;
+    // Frames of this program carry their source file and line, where the
+    // build keeps the line tables (a Release build has none).
+    if (VANTREL_LINE_INFO) {
+        EXPECT_NE(causeFrames.find("    at vantrelTestRaiseCause() (/"), std::string::npos) << causeFrames;
+        EXPECT_NE(causeFrames.find("exception_test.cpp:"), std::string::npos) << causeFrames;
+    }
 }
 
 TEST(Exception, ChainOfThreeAndCopiesShareThePayload) {
