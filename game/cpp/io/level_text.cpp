@@ -44,10 +44,9 @@ namespace {
 // is taken to the end (from the start) of the value, with a warning.
 std::string parseText(const std::string& value) {
     const std::string missing = missingQuotationMarks(value);
-    if (missing.empty()) {
-        return inner(value);
+    if (!missing.empty()) {
+        TE_LOG(WARN)("leveltext text without its %s: %s", missing.c_str(), escapeForLog(value).c_str());
     }
-    TE_LOG(WARN)("leveltext text without its %s: %s", missing.c_str(), escapeForLog(value).c_str());
     const QuotationMarks marks(value);
     return value.substr(marks.opens ? 1 : 0, value.size() - (marks.opens ? 1 : 0) - (marks.closes ? 1 : 0));
 }
